@@ -14,7 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "scale/tvx_device.h"
+#include "scale/device/descoberta.h"
+#include "scale/device/tvx_device.h"
 #include "tests/comum/apoio.h"
 
 namespace tarvex {

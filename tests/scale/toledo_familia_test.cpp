@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "scale/tvx_bal.h"
-#include "scale/tvx_bal_toledo_2180.h"
 #include "tests/scale/apoio_balanca.h"
 #include "tools/simulador/quadros.h"
 

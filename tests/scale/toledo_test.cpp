@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "scale/drivers/toledo.h"
 #include "scale/tvx_bal.h"
-#include "scale/tvx_bal_toledo.h"
 #include "tests/scale/apoio_balanca.h"
 #include "tools/simulador/quadros.h"
 

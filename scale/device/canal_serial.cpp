@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "scale/tvx_device_canais.h"
+#include "scale/device/canais.h"
 
 namespace tarvex {
 namespace {

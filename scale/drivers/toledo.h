@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "scale/tvx_bal_self_checkout.h"
+#include "scale/drivers/self_checkout.h"
 
 namespace tarvex {
 
@@ -11,7 +11,7 @@ namespace tarvex {
 // It remembers the kind last recognised and whether a frame has announced two decimals.
 class TTvxBALToledo : public TTvxBALSelfCheckout {
  public:
-  explicit TTvxBALToledo(TTvxBAL* dono);
+  using TTvxBALSelfCheckout::TTvxBALSelfCheckout;
 
   void LeSerial(int MillisecTimeOut) override;
   double InterpretarRepostaPeso(const std::string& aResposta) override;

@@ -5,7 +5,7 @@
 //    B    an ETX after s
 //    P03  STX first and CR 17th; or the first CR 16 positions after the first STX
 //    C    anything else
-#include "scale/tvx_bal_self_checkout.h"
+#include "scale/drivers/self_checkout.h"
 
 #include "base/conversoes.h"
 

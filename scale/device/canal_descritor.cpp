@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "scale/tvx_device_canais.h"
+#include "scale/device/canais.h"
 
 namespace tarvex {
 namespace {

@@ -9,10 +9,11 @@
 //    B    STX 0 0 1 2 5 0 ETX                      1.25 (12.5 after the flag)
 //    C    STX _ _ 1 . 2 5 0 _ k g CR               1.25
 //    P03  STX 0 0 0 0 0 1 2 5 0 0 0 0 0 0 0 CR     1.25; with '8' (0x38) 2nd: 12.5
-#include "scale/tvx_bal_toledo.h"
+#include "scale/drivers/toledo.h"
+
+#include <memory>
 
 #include "base/conversoes.h"
-#include "scale/tvx_bal.h"
 
 namespace tarvex {
 namespace {
@@ -44,9 +45,11 @@ std::string SemKg(std::string texto) {
 
 }  // namespace
 
-TTvxBALToledo::TTvxBALToledo(TTvxBAL* dono) : TTvxBALSelfCheckout(dono) {
-  fpModeloStr = RegistroDoModelo(TTvxBALModelo::balToledo).modeloStr;
+namespace drivers {
+std::unique_ptr<TTvxBALClass> CriarToledo(TTvxBAL* dono, const RegistroModelo& registro) {
+  return std::make_unique<TTvxBALToledo>(dono, registro);
 }
+}  // namespace drivers
 
 void TTvxBALToledo::LeSerial(int MillisecTimeOut) {
   LerEInterpretar(MillisecTimeOut);

@@ -7,11 +7,6 @@
 
 namespace tarvex {
 
-// The status letters "C" and "E" of the self-checkout protocols: passed on as readings like the
-// other codes.
-inline constexpr double kPesoLetraC = -11;
-inline constexpr double kPesoLetraE = -12;
-
 // The kinds of frame that a self-checkout Toledo scale sends.
 enum class TipoQuadroToledo { Eth, A, B, P03, C };
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scale/tvx_device_canais.h"
+#include "scale/device/canais.h"
 
 namespace tarvex {
 namespace {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scale/device/porta.h"
+
 namespace tarvex {
 
 // Every failure of the device channel: opening, sending, reading, settings out of range.
@@ -19,31 +21,6 @@ class ErroDispositivo : public std::runtime_error {
 enum class TTvxSerialParity { pNone = 0, pOdd, pEven, pMark, pSpace };
 enum class TTvxSerialStop { s1 = 0, s1eMeio, s2 };
 enum class TTvxHandShake { hsNenhum = 0, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
-enum class TTvxDeviceType {
-  dtNenhum = 0,
-  dtFile,
-  dtSerial,
-  dtParallel,
-  dtTCP,
-  dtRawPrinter,
-  dtHook,
-  dtUSB,
-  dtBlueTooth
-};
-
-// The port kind that a port text names (the text as stored, see TTvxDevice::Porta).
-TTvxDeviceType TipoDaPorta(std::string_view porta);
-
-// A TCP port text split into host and port ("TCP:host" alone means port 9100).
-struct EnderecoTCP {
-  std::string host;
-  std::string porta;
-};
-EnderecoTCP LerEnderecoTCP(std::string_view porta);
-
-// The file that a port text opens on this system: "/dev/..." as is, "COMn" is /dev/ttyS(n-1),
-// "LPTn" is /dev/lp(n-1), "USB:name" is /dev/usb/name; empty when the text names none.
-std::string CaminhoDoDispositivo(std::string_view porta);
 
 // One open back-end. Reads never spin: they wait on poll() up to their limit.
 class CanalDispositivo {
@@ -62,6 +39,8 @@ class CanalDispositivo {
 
 // The device channel of the scale: one port text chooses serial, TCP, file or nothing, and
 // the same send, read, purge operations work on all of them.
+class Roteiro;
+
 class TTvxDevice {
  public:
   TTvxDevice();
@@ -103,6 +82,10 @@ class TTvxDevice {
   int TimeOut() const { return fsTimeOut; }
   void TimeOut(int segundos) { fsTimeOut = segundos < 1 ? 1 : segundos; }
 
+  // Tests only: while a script is set, opening the device opens the scripted scale whatever the
+  // port text says (the text still names the port in the log). Set while inactive.
+  void Roteirizar(std::shared_ptr<Roteiro> roteiro) { roteiro_ = std::move(roteiro); }
+
   bool Ativo() const { return canal_ != nullptr; }
   void Ativo(bool ativo);
   void Ativar();
@@ -129,6 +112,8 @@ class TTvxDevice {
 
  private:
   std::unique_ptr<CanalDispositivo> AbrirCanal() const;
+  // The null port: sends nothing, and every read finds nothing at once.
+  bool Nula() const { return fsDeviceType == TTvxDeviceType::dtNenhum && !roteiro_; }
   std::chrono::milliseconds LimiteDeLeitura(int timeOutMilissegundos) const;
   [[noreturn]] void ErroTempoEsgotado() const;
   void Receber(std::chrono::milliseconds limite);
@@ -150,15 +135,10 @@ class TTvxDevice {
   int fsSendBytesCount = 0;
   int fsSendBytesInterval = 0;
   int fsTimeOut = 1;
+  std::shared_ptr<Roteiro> roteiro_;
   std::unique_ptr<CanalDispositivo> canal_;
   // Bytes that arrived but were not yet handed to a read (after a terminator, say).
   std::string recebidos_;
 };
-
-// The serial ports that a search finds under these roots (/sys/class/tty and /dev on a real
-// system; tests give their own tree): entries with a device whose node can be opened, with a
-// number below `ultimaPorta`, in name order.
-std::vector<std::string> ListarPortasSeriais(const std::string& raizSys, const std::string& raizDev,
-                                             int ultimaPorta);
 
 }  // namespace tarvex

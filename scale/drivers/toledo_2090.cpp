@@ -5,13 +5,12 @@
 //    STX 1 x _ 0 0 1 2 5 0 0 _ 0 0 0 0 0        17 characters: 125 (hundredths)
 //  Position 3, in any case: "s" overload, "r" negative, "x" or anything else the weight.
 //  The line must begin with STX (or have it 2nd); any other form is no reading (-9).
-#include "scale/tvx_bal_toledo_2090.h"
-
 #include <cctype>
+#include <memory>
 #include <vector>
 
 #include "base/conversoes.h"
-#include "scale/tvx_bal.h"
+#include "scale/tvx_bal_class.h"
 
 namespace tarvex {
 namespace {
@@ -33,15 +32,13 @@ std::vector<std::string> Linhas(std::string_view texto) {
   return linhas;
 }
 
-}  // namespace
-
-TTvxBALToledo2090::TTvxBALToledo2090(TTvxBAL* dono) : TTvxBALClass(dono) {
-  fpModeloStr = RegistroDoModelo(TTvxBALModelo::balToledo2090).modeloStr;
-}
-
-void TTvxBALToledo2090::SolicitarPeso() {
-  EnviarRequisicao(std::string(1, ENQ), false);
-}
+// Toledo 2090 (balToledo2090): the weight is on the second line of the answer. Its row asks
+// without purging first.
+class TTvxBALToledo2090 : public TTvxBALClass {
+ public:
+  using TTvxBALClass::TTvxBALClass;
+  double InterpretarRepostaPeso(const std::string& aResposta) override;
+};
 
 double TTvxBALToledo2090::InterpretarRepostaPeso(const std::string& aResposta) {
   if (aResposta.empty()) return kSemLeitura;
@@ -64,5 +61,13 @@ double TTvxBALToledo2090::InterpretarRepostaPeso(const std::string& aResposta) {
       return *peso;
   }
 }
+
+}  // namespace
+
+namespace drivers {
+std::unique_ptr<TTvxBALClass> CriarToledo2090(TTvxBAL* dono, const RegistroModelo& registro) {
+  return std::make_unique<TTvxBALToledo2090>(dono, registro);
+}
+}  // namespace drivers
 
 }  // namespace tarvex

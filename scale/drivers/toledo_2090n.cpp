@@ -6,12 +6,11 @@
 //    tare 0 or less:  "x" unstable (-1), "r" negative (-2), "s" overload (-10), else the weight
 //    tare above 0:    "y" unstable (-1), "s" 0, else the weight
 //  A weight or tare that is missing or no number reads 0.
-#include "scale/tvx_bal_toledo_2090n.h"
-
 #include <cctype>
+#include <memory>
 
 #include "base/conversoes.h"
-#include "scale/tvx_bal.h"
+#include "scale/tvx_bal_class.h"
 
 namespace tarvex {
 namespace {
@@ -33,11 +32,11 @@ double PesoPeloStatus(char status, double tara, double peso) {
   }
 }
 
-}  // namespace
-
-TTvxBALToledo2090N::TTvxBALToledo2090N(TTvxBAL* dono) : TTvxBALClass(dono) {
-  fpModeloStr = RegistroDoModelo(TTvxBALModelo::balToledo2090N).modeloStr;
-}
+class TTvxBALToledo2090N : public TTvxBALClass {
+ public:
+  using TTvxBALClass::TTvxBALClass;
+  double InterpretarRepostaPeso(const std::string& aResposta) override;
+};
 
 double TTvxBALToledo2090N::InterpretarRepostaPeso(const std::string& aResposta) {
   const int f = Posicao(kSTX, aResposta);
@@ -55,5 +54,13 @@ double TTvxBALToledo2090N::InterpretarRepostaPeso(const std::string& aResposta) 
   const std::string status = Copiar(aResposta, 3, 1);
   return PesoPeloStatus(status.empty() ? ' ' : status.front(), *tara, *peso);
 }
+
+}  // namespace
+
+namespace drivers {
+std::unique_ptr<TTvxBALClass> CriarToledo2090N(TTvxBAL* dono, const RegistroModelo& registro) {
+  return std::make_unique<TTvxBALToledo2090N>(dono, registro);
+}
+}  // namespace drivers
 
 }  // namespace tarvex

@@ -4,12 +4,11 @@
 //    1   2 3 4 5 6 7 8 9 0 1 12
 //  "S-" negative (-2), "D+" or "D-" still moving (-1), any case; anything else 0. A stable
 //  field whose weight is no number is no reading (-9). The protocol has no overload.
-#include "scale/tvx_bal_toledo_bcs21.h"
-
 #include <cctype>
+#include <memory>
 
 #include "base/conversoes.h"
-#include "scale/tvx_bal.h"
+#include "scale/tvx_bal_class.h"
 
 namespace tarvex {
 namespace {
@@ -21,11 +20,11 @@ std::string Maiusculas(std::string texto) {
   return texto;
 }
 
-}  // namespace
-
-TTvxBALToledoBCS21::TTvxBALToledoBCS21(TTvxBAL* dono) : TTvxBALClass(dono) {
-  fpModeloStr = RegistroDoModelo(TTvxBALModelo::balToledoBCS21).modeloStr;
-}
+class TTvxBALToledoBCS21 : public TTvxBALClass {
+ public:
+  using TTvxBALClass::TTvxBALClass;
+  double InterpretarRepostaPeso(const std::string& aResposta) override;
+};
 
 double TTvxBALToledoBCS21::InterpretarRepostaPeso(const std::string& aResposta) {
   if (aResposta.empty()) return 0;
@@ -41,5 +40,13 @@ double TTvxBALToledoBCS21::InterpretarRepostaPeso(const std::string& aResposta) 
   if (status == "D+" || status == "D-") return kPesoInstavel;
   return 0;
 }
+
+}  // namespace
+
+namespace drivers {
+std::unique_ptr<TTvxBALClass> CriarToledoBCS21(TTvxBAL* dono, const RegistroModelo& registro) {
+  return std::make_unique<TTvxBALToledoBCS21>(dono, registro);
+}
+}  // namespace drivers
 
 }  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "scale/tvx_device.h"
+#include "scale/device/tvx_device.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,41 +10,11 @@
 #include <thread>
 
 #include "base/conversoes.h"
-#include "scale/tvx_device_canais.h"
+#include "scale/device/canais.h"
+#include "scale/device/descoberta.h"
 
 namespace tarvex {
 namespace {
-
-std::string Maiusculas(std::string_view texto) {
-  std::string s(texto);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Minusculas(std::string_view texto) {
-  std::string s(texto);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool ComecaCom(std::string_view texto, std::string_view inicio) {
-  return texto.substr(0, inicio.size()) == inicio;
-}
-
-bool TerminaCom(std::string_view texto, std::string_view fim) {
-  return texto.size() >= fim.size() && texto.substr(texto.size() - fim.size()) == fim;
-}
-
-// The number after a prefix such as "COM" ("COM3" gives 3); 0 when there is none.
-int NumeroApos(std::string_view texto, std::string_view prefixo) {
-  if (!ComecaCom(Maiusculas(texto), prefixo)) return 0;
-  auto numero = LerInteiro(texto.substr(prefixo.size()));
-  return numero && *numero > 0 &&
-                 texto.substr(prefixo.size()).find_first_not_of("0123456789") ==
-                     std::string_view::npos
-             ? *numero
-             : 0;
-}
 
 std::string LetraDaParidade(TTvxSerialParity paridade) {
   switch (paridade) {
@@ -88,64 +58,7 @@ std::string TextoDoHandShake(TTvxHandShake handShake) {
   return "";
 }
 
-// The number at the end of a device name ("ttyUSB12" gives 12); -1 when it has none.
-int NumeroDoFim(const std::string& nome) {
-  std::size_t i = nome.size();
-  while (i > 0 && std::isdigit(static_cast<unsigned char>(nome[i - 1]))) --i;
-  if (i == nome.size() || nome.size() - i > 6) return -1;
-  return std::stoi(nome.substr(i));
-}
-
-bool PodeAbrir(const std::string& caminho) {
-  int fd = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool livre = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return livre;
-}
-
 }  // namespace
-
-TTvxDeviceType TipoDaPorta(std::string_view porta) {
-  if (ComecaCom(porta, "/dev/")) return TTvxDeviceType::dtSerial;
-  std::string p = Maiusculas(porta);
-  if (p == "*") return TTvxDeviceType::dtRawPrinter;
-  if (ComecaCom(p, "NULL")) return TTvxDeviceType::dtNenhum;
-  if (ComecaCom(p, "TCP:")) return TTvxDeviceType::dtTCP;
-  if (ComecaCom(p, "RAW:")) return TTvxDeviceType::dtRawPrinter;
-  if (ComecaCom(p, "BTH:")) return TTvxDeviceType::dtBlueTooth;
-  if (TerminaCom(p, ".TXT") || ComecaCom(p, "FILE:")) return TTvxDeviceType::dtFile;
-  if (ComecaCom(p, "LPT")) return TTvxDeviceType::dtParallel;
-  if (ComecaCom(p, "COM") || ComecaCom(porta, "\\\\.\\")) return TTvxDeviceType::dtSerial;
-  if (ComecaCom(p, "DLL")) return TTvxDeviceType::dtHook;
-  if (ComecaCom(p, "USB") || Minusculas(porta.substr(0, 7)) == "\\\\?\\usb")
-    return TTvxDeviceType::dtUSB;
-  // No printer names are known to the system here, so the printer rule never matches.
-  if (porta.find('\\') != std::string_view::npos) return TTvxDeviceType::dtFile;
-  return TTvxDeviceType::dtNenhum;
-}
-
-EnderecoTCP LerEnderecoTCP(std::string_view porta) {
-  std::string_view resto = porta.substr(std::min<std::size_t>(4, porta.size()));
-  EnderecoTCP endereco{std::string(resto), "9100"};
-  std::size_t doisPontos = resto.find(':');
-  if (doisPontos != std::string_view::npos) {
-    endereco.host = std::string(resto.substr(0, doisPontos));
-    std::string numero(resto.substr(doisPontos + 1, 5));
-    if (!numero.empty()) endereco.porta = numero;
-  }
-  return endereco;
-}
-
-std::string CaminhoDoDispositivo(std::string_view porta) {
-  if (ComecaCom(porta, "/dev/")) return std::string(porta);
-  std::string_view nome = ComecaCom(porta, "\\\\.\\") ? porta.substr(4) : porta;
-  if (int n = NumeroApos(nome, "COM"); n > 0) return "/dev/ttyS" + std::to_string(n - 1);
-  if (int n = NumeroApos(nome, "LPT"); n > 0) return "/dev/lp" + std::to_string(n - 1);
-  if (Maiusculas(porta.substr(0, 4)) == "USB:" && porta.size() > 4)
-    return "/dev/usb/" + std::string(porta.substr(4));
-  return {};
-}
 
 TTvxDevice::TTvxDevice() = default;
 
@@ -155,10 +68,7 @@ TTvxDevice::~TTvxDevice() {
 
 void TTvxDevice::Porta(std::string_view porta) {
   if (Ativo()) throw ErroDispositivo("Não é possível mudar a Porta com o Dispositivo Ativo");
-  std::string texto = Aparar(porta);
-  std::string inicio = Maiusculas(texto.substr(0, 3));
-  if (inicio == "COM" || inicio == "LPT") texto = Maiusculas(texto);
-  fsPorta = texto;
+  fsPorta = PortaGuardada(porta);
   fsDeviceType = TipoDaPorta(fsPorta);
 }
 
@@ -192,10 +102,10 @@ void TTvxDevice::Ativo(bool ativo) {
 }
 
 std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() const {
+  if (roteiro_) return AbrirCanalRoteiro(roteiro_);
   switch (fsDeviceType) {
     case TTvxDeviceType::dtNenhum:
-      if (fsPorta.empty() || !ComecaCom(Maiusculas(fsPorta), "NULL"))
-        throw ErroDispositivo("Porta não definida");
+      if (fsPorta.empty() || !PortaNula(fsPorta)) throw ErroDispositivo("Porta não definida");
       return AbrirCanalNulo();
     case TTvxDeviceType::dtSerial:
       return AbrirCanalSerial(CaminhoDoDispositivo(fsPorta), *this);
@@ -232,7 +142,7 @@ void TTvxDevice::EnviarPedaco(std::string_view pedaco) {
 }
 
 void TTvxDevice::EnviaString(std::string_view bytes) {
-  if (fsDeviceType == TTvxDeviceType::dtNenhum) return;
+  if (Nula()) return;
   if (!canal_) throw ErroDispositivo("Porta " + fsPorta + " não está aberta");
   std::size_t tamanhoPedaco = bytes.size();
   if (fsSendBytesCount > 0)
@@ -320,7 +230,7 @@ std::string TTvxDevice::LerOQueChegar(std::chrono::milliseconds limite) {
 
 std::string TTvxDevice::LeString(int timeOutMilissegundos, int numBytes,
                                  std::string_view terminador) {
-  if (fsDeviceType == TTvxDeviceType::dtNenhum) return {};
+  if (Nula()) return {};
   if (!canal_) throw ErroDispositivo("Porta " + fsPorta + " não está aberta");
   auto limite = LimiteDeLeitura(timeOutMilissegundos);
   if (numBytes >= 1) return LerQuantidade(limite, static_cast<std::size_t>(numBytes));
@@ -365,41 +275,12 @@ void TTvxDevice::SetDefaultValues() {
   HandShake(TTvxHandShake::hsNenhum);
 }
 
-std::vector<std::string> ListarPortasSeriais(const std::string& raizSys, const std::string& raizDev,
-                                             int ultimaPorta) {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<std::string, int>> achadas;
-  std::error_code erro;
-  for (const auto& entrada : fs::directory_iterator(raizSys, erro)) {
-    std::string nome = entrada.path().filename().string();
-    int numero = NumeroDoFim(nome);
-    if (numero < 0 || numero >= ultimaPorta) continue;
-    if (!fs::exists(entrada.path() / "device", erro)) continue;
-    std::string caminho = raizDev + "/" + nome;
-    if (PodeAbrir(caminho))
-      achadas.emplace_back(nome.substr(0, nome.size() - std::to_string(numero).size()), numero);
-  }
-  std::sort(achadas.begin(), achadas.end());
-  std::vector<std::string> portas;
-  for (const auto& [prefixo, numero] : achadas)
-    portas.push_back(raizDev + "/" + prefixo + std::to_string(numero));
-  return portas;
-}
-
 void TTvxDevice::AcharPortasSeriais(std::vector<std::string>& lista, int ultimaPorta) const {
-  for (auto& porta : ListarPortasSeriais("/sys/class/tty", "/dev", ultimaPorta))
-    lista.push_back(std::move(porta));
+  for (auto& porta : PortasSeriaisDoSistema(ultimaPorta)) lista.push_back(std::move(porta));
 }
 
 void TTvxDevice::AcharPortasUSB(std::vector<std::string>& lista) const {
-  std::error_code erro;
-  std::vector<std::string> nomes;
-  for (const auto& entrada : std::filesystem::directory_iterator("/dev/usb", erro)) {
-    std::string nome = entrada.path().filename().string();
-    if (ComecaCom(nome, "lp")) nomes.push_back(nome);
-  }
-  std::sort(nomes.begin(), nomes.end());
-  for (const auto& nome : nomes) lista.push_back("USB:" + nome);
+  for (auto& porta : PortasUSBDoSistema()) lista.push_back(std::move(porta));
 }
 
 void TTvxDevice::AcharPortasBlueTooth(std::vector<std::string>&, bool) const {}
