@@ -34,7 +34,7 @@ TEST(QuadrosSimuladosTest, CadaDriverLeOsQuadrosDoSeuModelo) {
     teste::RegionalDeTeste regional(separador);
     for (const auto& perfil : PerfisSimulados()) {
       // Read line by line, these frames are no single answer: the reads in lines check them.
-      if (perfil.emLinhas) continue;
+      if (perfil.EmLinhas()) continue;
       TTvxBAL bal;
       bal.Modelo(perfil.modelo);
       bal.PosIni(perfil.posIni);
