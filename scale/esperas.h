@@ -3,13 +3,15 @@
 #include <chrono>
 
 // The fixed pauses of the product that a caller waits through: the protocol wait between a
-// request and its read, the pause between the re-reads that confirm a zero, the pauses around
-// the manual monitor's start and stop. Every one of them sleeps here, so a test can shorten
+// request and its read, the shortest read window of a pass that waits for a stable weight, the
+// pause between the re-reads that confirm a zero, the pauses around the manual monitor's start
+// and stop. Every one of them sleeps here, so a test can shorten
 // them all at once. No setting of config.ini reaches this: a scale's timing is its protocol's.
 namespace tarvex {
 
 namespace esperas {
 inline constexpr std::chrono::milliseconds kProtocolo{200};
+inline constexpr std::chrono::milliseconds kJanelaMinimaDeLeitura{1000};
 inline constexpr std::chrono::milliseconds kConfirmacaoZero{300};
 inline constexpr std::chrono::milliseconds kInicioMonitorManual{3000};
 inline constexpr std::chrono::milliseconds kParadaMonitorManual{1000};

@@ -153,7 +153,8 @@ double TTvxBALClass::AguardarPesoValido(int aMillisecTimeOut, bool aReenviar) {
     }
     auto distancia =
         std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now()).count();
-    LeSerial(static_cast<int>(std::max<long long>(std::llabs(distancia), 1000)));
+    const long long janelaMinima = DuracaoDaEspera(esperas::kJanelaMinimaDeLeitura).count();
+    LeSerial(static_cast<int>(std::max<long long>(std::llabs(distancia), janelaMinima)));
     peso = fpUltimoPesoLido;
   }
   return peso;

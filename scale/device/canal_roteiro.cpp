@@ -26,6 +26,12 @@ class CanalRoteiro : public CanalDispositivo {
 
 Roteiro::Roteiro(std::vector<Troca> trocas) : trocas_(trocas.begin(), trocas.end()) {}
 
+Roteiro& Roteiro::Trocar(Troca troca) {
+  std::lock_guard trava(mutex_);
+  trocas_.push_back(std::move(troca));
+  return *this;
+}
+
 Roteiro& Roteiro::Responder(std::string pedido, std::string resposta) {
   std::lock_guard trava(mutex_);
   trocas_.push_back({std::move(pedido), {{std::move(resposta)}}});

@@ -32,6 +32,8 @@ class Roteiro {
 
   explicit Roteiro(std::vector<Troca> trocas = {});
 
+  // Appends an exchange.
+  Roteiro& Trocar(Troca troca);
   // Appends an exchange whose answer arrives whole, right after the request.
   Roteiro& Responder(std::string pedido, std::string resposta);
   // Appends an exchange that is never answered.

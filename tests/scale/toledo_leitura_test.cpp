@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "scale/tvx_bal.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
+#include "tests/scale/apoio_balanca.h"
 #include "tools/simulador/quadros.h"
 
 namespace tarvex {
@@ -60,6 +62,8 @@ TEST_P(LeituraToledoTest, LePesoDeCadaSituacaoQueOModeloEnvia) {
   const auto [modelo, pseudoTerminal, atrasoMs] = GetParam();
   const simulacao::PerfilSimulado* perfil = simulacao::PerfilSimuladoDe(modelo);
   ASSERT_NE(perfil, nullptr);
+  std::optional<teste::EsperasDoProduto> esperas;
+  if (perfil->pedaco > 0 && !perfil->EmLinhas()) esperas.emplace();
   BalancaSimulada balanca(modelo, pseudoTerminal, atrasoMs);
   const std::pair<SituacaoBalanca, const char*> situacoes[] = {
       {SituacaoBalanca::Estavel, "estavel"},
@@ -157,6 +161,7 @@ TEST(LeituraToledo2180Test, SoAsTresUltimasLinhasPrecisamConcordarEUmaLinhaQueFa
 }
 
 TEST(LeituraToledo2090Test, PedidoNaoDescartaOQueJaChegouELixoDaMenos9) {
+  teste::EsperasDoProduto esperas;
   BalancaSimulada balanca(TTvxBALModelo::balToledo2090, false);
   ASSERT_EQ(balanca.simulador.Comando("silencio"), "OK silencio");
   ASSERT_EQ(balanca.simulador.Comando("bruto TOLEDO\\r\\n\\x021x 0034500 0000\\r\\n"), "OK bruto");
