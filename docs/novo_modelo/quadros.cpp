@@ -1,7 +1,7 @@
 //  Skeleton of a frame file: copy to tools/simulador/quadros_<family>.cpp. The frames of Xxx
 //  (balXxx): stable, unstable and negative; no overload.
-#include "tools/simulador/campos.h"
 #include "tools/simulador/quadros.h"
+#include "tools/simulador/campos.h"
 
 namespace tarvex::simulacao {
 namespace {

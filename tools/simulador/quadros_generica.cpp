@@ -1,7 +1,6 @@
 //  The frames of the generic scale (balNenhum, balGenerica), whose driver reads the weight at the
 //  configured positions.
 #include <cmath>
-#include <cstdio>
 
 #include "tools/simulador/campos.h"
 #include "tools/simulador/quadros.h"

@@ -1,7 +1,5 @@
 //  The frames of the Toledo 2090 (balToledo2090): a header line, then the weight line; no
 //  unstable state.
-#include <array>
-#include <cmath>
 
 #include "tools/simulador/campos.h"
 #include "tools/simulador/quadros.h"

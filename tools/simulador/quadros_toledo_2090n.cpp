@@ -1,6 +1,4 @@
 //  The frames of the Toledo 2090N (balToledo2090N): weight, tare and a status letter.
-#include <array>
-#include <cmath>
 
 #include "tools/simulador/campos.h"
 #include "tools/simulador/quadros.h"

@@ -1,6 +1,5 @@
 //  The frames of the Toledo 9091, 8530 and 8540 (balToledo9091_8530_8540): whole kilograms, no
 //  states.
-#include <array>
 #include <cmath>
 
 #include "tools/simulador/campos.h"

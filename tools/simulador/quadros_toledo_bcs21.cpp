@@ -1,7 +1,5 @@
 //  The frames of the Toledo BCS21 (balToledoBCS21): two-letter status and a weight with two
 //  decimals; no overload.
-#include <array>
-#include <cmath>
 
 #include "tools/simulador/campos.h"
 #include "tools/simulador/quadros.h"

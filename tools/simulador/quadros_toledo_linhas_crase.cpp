@@ -1,7 +1,5 @@
 //  The frames of the Toledo 2180 (balToledo2180) and Ti420 (balToledoTi420): five lines; while
 //  unstable they do not agree. The table holds single lines, as the driver reads them.
-#include <array>
-#include <cmath>
 
 #include "tools/simulador/campos.h"
 #include "tools/simulador/quadros.h"
