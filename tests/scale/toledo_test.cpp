@@ -133,7 +133,8 @@ TEST(ToledoTest, TrocaDeModeloComecaUmDriverNovo) {
   EXPECT_EQ(ComToledo(bal, [](auto& d) { return d.Protocolo(); }), "Protocolo B");
 }
 
-// Only balToledo offers the self-checkout commands; callers find them by the driver's class.
+// Only balToledo offers the self-checkout commands and the price; callers find the commands by
+// the driver's class.
 TEST(ToledoTest, SoOToledoEUmSelfCheckout) {
   for (const auto& registro : ModelosBalanca()) {
     if (!registro.criar) continue;
@@ -143,6 +144,9 @@ TEST(ToledoTest, SoOToledoEUmSelfCheckout) {
       return dynamic_cast<TTvxBALSelfCheckout*>(&driver) != nullptr;
     });
     EXPECT_EQ(selfCheckout, registro.modelo == kToledo) << registro.nome;
+    // The row says so too, for callers that offer the commands and the price.
+    EXPECT_EQ(registro.capacidades.comandos, selfCheckout) << registro.nome;
+    EXPECT_EQ(registro.capacidades.preco, selfCheckout) << registro.nome;
   }
 }
 
