@@ -33,17 +33,14 @@ constexpr LeituraDoModelo kSemLimpar{.limparAntes = false};
 constexpr LeituraDoModelo kCincoLinhas{
     .forma = F::EmLinhas, .linhas = 5, .decidir = PesoDasUltimasTresIguais};
 
+// The self-checkout Toledo takes operator commands and a price.
+constexpr Capacidades kSelfCheckout{.comandos = true, .preco = true};
+
 // A model whose driver is not built yet has no creator; selecting it is refused.
 constexpr std::array<RegistroModelo, 37> kModelos = {{
     {M::balNenhum, "balNenhum", "TTvxBALClass", "Generica", drivers::CriarGenerica, kAteEstavel},
     {M::balFilizola, "balFilizola", "TTvxBALFilizola", "Filizola", nullptr},
-    {M::balToledo,
-     "balToledo",
-     "TTvxBALToledo",
-     "Toledo",
-     drivers::CriarToledo,
-     {},
-     {.comandos = true, .preco = true}},
+    {M::balToledo, "balToledo", "TTvxBALToledo", "Toledo", drivers::CriarToledo, {}, kSelfCheckout},
     {M::balToledo2090, "balToledo2090", "TTvxBALToledo2090", "Toledo 2090",
      drivers::CriarToledo2090, kSemLimpar},
     {M::balToledo2180, "balToledo2180", "TTvxBALToledo2180", "Toledo 2180",
