@@ -103,7 +103,7 @@ TEST_P(ComponenteTest, SemRespostaDaMenos9ELogaALinhaDeLeitura) {
   TTvxBAL bal;
   PrepararGenerica(bal, simulador.Porta());
   bal.ArqLOG((pasta_ / "balanca.log").string());
-  EXPECT_EQ(bal.LePeso(300), kSemLeitura);
+  EXPECT_EQ(bal.LePeso(150), kSemLeitura);
   EXPECT_EQ(bal.UltimaResposta(), "");
   EXPECT_FALSE(bal.Ativo());
   std::string log = teste::LerArquivo(pasta_ / "balanca.log");

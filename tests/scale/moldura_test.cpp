@@ -58,7 +58,7 @@ TEST(MolduraTest, RespostaUnicaLimpaPedeEsperaLeELogaNessaOrdem) {
   EXPECT_EQ(linhas.size(), 4u);
 }
 
-TEST(MolduraTest, PedidoSemLimparGuardaOQueJaChegou) {
+TEST(MolduraTest, PedidoSemLimparGuardaOQueJaChegouELixoDaMenos9) {
   BalancaRoteirizada balanca(TTvxBALModelo::balToledo2090);
   balanca.bal.Ativar();
   balanca.roteiro->Transmitir(
@@ -67,6 +67,11 @@ TEST(MolduraTest, PedidoSemLimparGuardaOQueJaChegou) {
   balanca.roteiro->Calar(kEnq);
   EXPECT_DOUBLE_EQ(balanca.bal.LePeso(300), 34.5);
   EXPECT_EQ(balanca.roteiro->Eventos(), (std::vector<std::string>{"limpar", "pedido " + kEnq}));
+
+  const std::string lixo = "#@!?*&%$#@!?\r\n";
+  balanca.roteiro->Responder(kEnq, lixo);
+  EXPECT_DOUBLE_EQ(balanca.bal.LePeso(300), kSemLeitura);
+  EXPECT_EQ(balanca.bal.UltimaResposta(), lixo);
 }
 
 TEST(MolduraTest, PedidoComLimparDescartaOQueChegouSemPedido) {

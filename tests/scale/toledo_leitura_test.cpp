@@ -85,12 +85,12 @@ TEST_P(LeituraToledoTest, LePesoDeCadaSituacaoQueOModeloEnvia) {
 INSTANTIATE_TEST_SUITE_P(Modelos, LeituraToledoTest,
                          testing::Values(ModeloSimulado{TTvxBALModelo::balToledo, false},
                                          ModeloSimulado{TTvxBALModelo::balToledo2090, true},
-                                         ModeloSimulado{TTvxBALModelo::balToledo2180, true, 150},
+                                         ModeloSimulado{TTvxBALModelo::balToledo2180, true, 30},
                                          ModeloSimulado{TTvxBALModelo::balToledo9091_8530_8540,
                                                         false},
                                          ModeloSimulado{TTvxBALModelo::balToledo2090N, false},
                                          ModeloSimulado{TTvxBALModelo::balToledoBCS21, false},
-                                         ModeloSimulado{TTvxBALModelo::balToledoTi420, true, 150}));
+                                         ModeloSimulado{TTvxBALModelo::balToledoTi420, true, 30}));
 
 TEST(LeituraToledoProtocoloTest, LogTrazOProtocoloEOAvisoDeDuasCasasFicaParaAsLeiturasSeguintes) {
   teste::PastaTemporaria pasta;
@@ -158,20 +158,6 @@ TEST(LeituraToledo2180Test, SoAsTresUltimasLinhasPrecisamConcordarEUmaLinhaQueFa
   EXPECT_EQ(linhasRecebidas, 14u);
   EXPECT_NE(log.find("              UltimoPesoLido: -1 - Resposta: `01.250\r\n"), std::string::npos)
       << log;
-}
-
-TEST(LeituraToledo2090Test, PedidoNaoDescartaOQueJaChegouELixoDaMenos9) {
-  teste::EsperasDoProduto esperas;
-  BalancaSimulada balanca(TTvxBALModelo::balToledo2090, false);
-  ASSERT_EQ(balanca.simulador.Comando("silencio"), "OK silencio");
-  ASSERT_EQ(balanca.simulador.Comando("bruto TOLEDO\\r\\n\\x021x 0034500 0000\\r\\n"), "OK bruto");
-  ASSERT_TRUE(teste::EsperarAte([&] { return balanca.bal.Device().BytesParaLer() >= 26; }, 3s));
-  EXPECT_DOUBLE_EQ(balanca.bal.LePeso(300), 34.5);
-  EXPECT_EQ(balanca.simulador.Requisicoes(), 1);
-
-  ASSERT_EQ(balanca.simulador.Comando("lixo"), "OK lixo");
-  EXPECT_DOUBLE_EQ(balanca.bal.LePeso(1000), kSemLeitura);
-  EXPECT_EQ(balanca.bal.UltimaResposta(), simulacao::QuadroLixo());
 }
 
 }  // namespace
