@@ -375,7 +375,7 @@ template void GravarSecao(ArquivoIni&, const TConfigService&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigBalanca&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigWebHook&, Programa);
 
-TConfiguracao CarregarConfiguracao(const std::filesystem::path& caminho, Programa programa) {
+TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa programa) {
   ArquivoIni ini(caminho);
   TConfiguracao configuracao;
   CarregarSecao(ini, configuracao.Service, programa);

@@ -139,10 +139,14 @@ struct CampoConfig {
   // The key in config.ini and the member in the JSON bodies: the same name in both.
   const char* Nome = nullptr;
   Posicoes Em;
+  // What a missing key, or one whose value is empty or does not parse, reads as; the rule comes
+  // after. It is also what the configuration tool saves for a text that is not a number.
   ValorConfig PadraoLeitura{};
   // What a newly created file holds, for the keys it holds (Em.Leitura > 0).
   std::optional<ValorConfig> PadraoArquivoNovo = std::nullopt;
+  // What a POST that leaves the member out, or sends null, takes; the rule comes after.
   ValorConfig PadraoPost{};
+  // The service's load rule, which a POST follows too unless RegraPost says otherwise.
   Regra RegraLeitura = Regra::Simples;
   // Where a POST or the configuration tool treat the value otherwise than the service's load.
   std::optional<Regra> RegraPost = std::nullopt;
@@ -199,7 +203,7 @@ void GravarSecao(ArquivoIni& ini, const R& registro, Programa programa);
 
 // The whole file at `caminho` by the program's load rules; a missing file gives every default
 // and is not created.
-TConfiguracao CarregarConfiguracao(const std::filesystem::path& caminho, Programa programa);
+TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa programa);
 // The configuration tool's save: the three sections in its order, in one replacement of the file,
 // which is created when missing. A refused write raises ErroIni and leaves the file as it was.
 void GravarConfiguracao(const std::filesystem::path& caminho, const TConfiguracao& configuracao);

@@ -163,7 +163,7 @@ TEST_F(ArquivoDeConfiguracao, OQueAFerramentaGravaElaLeDeVolta) {
   EXPECT_NE(texto.find("MargemToleranciaPesoKG=0,0125\n"), std::string::npos)
       << "reals in the regional format: " << texto;
 
-  TConfiguracao lida = CarregarConfiguracao(arquivo, Programa::Ferramenta);
+  TConfiguracao lida = LerConfiguracao(arquivo, Programa::Ferramenta);
   EXPECT_EQ(lida.Balanca.MargemToleranciaPesoKG, 0.0125);
   EXPECT_EQ(lida.Service.Porta, 8080);
   EXPECT_EQ(lida.Service.IntervaloVerificaBalanca, 4000);
@@ -184,7 +184,7 @@ TEST_F(ArquivoDeConfiguracao, ValorComQuebraDeLinhaNaoTocaNoArquivo) {
 
 TEST_F(ArquivoDeConfiguracao, ArquivoAusenteDaOsPadroesSemSerCriado) {
   for (Programa programa : {Programa::Servico, Programa::Ferramenta}) {
-    TConfiguracao c = CarregarConfiguracao(arquivo, programa);
+    TConfiguracao c = LerConfiguracao(arquivo, programa);
     EXPECT_EQ(c.Service.Porta, 50994);
     EXPECT_TRUE(c.Service.AtivarLog);
     EXPECT_FALSE(c.Service.MonitorarBalancaManual);
@@ -219,8 +219,8 @@ TEST_F(ArquivoDeConfiguracao, RegrasDaFerramentaOndeDiferemDasDoServico) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.texto);
     GravarArquivo(arquivo, std::string("[Balanca]\n") + caso.texto + "\nMonitorarBalanca=true\n");
-    auto servico = CarregarConfiguracao(arquivo, Programa::Servico).Balanca;
-    auto ferramenta = CarregarConfiguracao(arquivo, Programa::Ferramenta).Balanca;
+    auto servico = LerConfiguracao(arquivo, Programa::Servico).Balanca;
+    auto ferramenta = LerConfiguracao(arquivo, Programa::Ferramenta).Balanca;
     EXPECT_EQ(servico.AtivarLogTxt, caso.logTxtServico);
     EXPECT_EQ(ferramenta.AtivarLogTxt, caso.logTxtFerramenta);
     EXPECT_TRUE(ferramenta.MonitorarBalanca) << "the other booleans follow TextoParaBool";
@@ -229,8 +229,8 @@ TEST_F(ArquivoDeConfiguracao, RegrasDaFerramentaOndeDiferemDasDoServico) {
   GravarArquivo(arquivo,
                 "[Balanca]\nPorta=\"  COM3\t \"\nCaracterTerminator=|\nIntervaloMonitorarMs=-1\n"
                 "[Service]\nPorta=0\n");
-  auto servico = CarregarConfiguracao(arquivo, Programa::Servico);
-  auto ferramenta = CarregarConfiguracao(arquivo, Programa::Ferramenta);
+  auto servico = LerConfiguracao(arquivo, Programa::Servico);
+  auto ferramenta = LerConfiguracao(arquivo, Programa::Ferramenta);
   EXPECT_EQ(servico.Balanca.Porta, "COM3");
   EXPECT_EQ(ferramenta.Balanca.Porta, "  COM3\t ") << "the tool shows the port as stored";
   EXPECT_EQ(ferramenta.Balanca.CaracterTerminator, "|")
