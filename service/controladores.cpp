@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/conversoes.h"
+#include "scale/codigos_peso.h"
 #include "service/balanca.h"
 #include "service/config.h"
 #include "service/estado.h"
@@ -175,7 +176,7 @@ RespostaApi Mensagem(const char* texto) {
 
 RespostaApi TPesoController::GetPeso() {
   auto balanca = BalancaService.Obter();
-  double peso = balanca ? balanca->LerPeso("TPesoController", true) : -9;
+  double peso = balanca ? balanca->LerPeso("TPesoController", true) : kSemLeitura;
   if (peso >= 0)
     return {200, "application/json", TPesoResponse{peso}.ToJSON().Escrever(FormaJson::ApiEscapada)};
   return {500, "application/json",
