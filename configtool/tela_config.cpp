@@ -82,6 +82,10 @@ int InteiroOu(const QLineEdit* campo, int padrao) {
   return LerInteiro(Texto(campo)).value_or(padrao);
 }
 
+bool RealValido(const QLineEdit* campo) {
+  return LerReal(Texto(campo), RegionalAtual().separadorDecimal).has_value();
+}
+
 double RealOu(const QLineEdit* campo, double padrao) {
   return LerReal(Texto(campo), RegionalAtual().separadorDecimal).value_or(padrao);
 }
@@ -374,6 +378,9 @@ bool TfrmTelaConfig::ValidarConfiguracao() {
 }
 
 void TfrmTelaConfig::btnSalvarConfigClick() {
+  // A click straight from a weight field holding no number: its check speaks first, and the
+  // save waits for the operator to fix the field.
+  if (FCampoAConferir && !RealValido(FCampoAConferir)) return;
   if (!ValidarConfiguracao() || !GravarConfiguracao()) return;
   Informar(NotificarServico() ? kSalvoEAtualizado : kSalvoSemServico);
 }
@@ -421,16 +428,19 @@ bool TfrmTelaConfig::eventFilter(QObject* alvo, QEvent* evento) {
     auto razao = static_cast<QFocusEvent*>(evento)->reason();
     bool doOperador = razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason ||
                       razao == Qt::MouseFocusReason || razao == Qt::ShortcutFocusReason;
-    if (doOperador && alvo == edMargemTolerancia)
-      QTimer::singleShot(0, this, [this] { ConferirReal(edMargemTolerancia, "(0,0000)"); });
-    if (doOperador && alvo == edPesoMinimoApi)
-      QTimer::singleShot(0, this, [this] { ConferirReal(edPesoMinimoApi, "(0,000)"); });
+    auto* campo = qobject_cast<QLineEdit*>(alvo);
+    if (doOperador && campo && !FConferindo) {
+      const char* formato = campo == edMargemTolerancia ? "(0,0000)" : "(0,000)";
+      FCampoAConferir = campo;
+      QTimer::singleShot(0, this, [this, campo, formato] { ConferirReal(campo, formato); });
+    }
   }
   return QWidget::eventFilter(alvo, evento);
 }
 
 void TfrmTelaConfig::ConferirReal(QLineEdit* campo, const char* formato) {
-  if (FConferindo || LerReal(Texto(campo), RegionalAtual().separadorDecimal)) return;
+  FCampoAConferir = nullptr;
+  if (FConferindo || RealValido(campo)) return;
   FConferindo = true;
   QMessageBox::warning(
       this, windowTitle(),

@@ -70,6 +70,8 @@ class TfrmTelaConfig : public QWidget {
   // The file as loaded: a list control that shows nothing keeps the file's value on save.
   ConfiguracaoArquivo FCarregado;
   bool FConferindo = false;
+  // The weight field whose leave-field check is queued, until it has run.
+  QLineEdit* FCampoAConferir = nullptr;
 
   QTabWidget* pcAbas = nullptr;
   QWidget* tsService = nullptr;

@@ -1,6 +1,7 @@
 // The key filters of the numeric fields and the checks on leaving the two weight fields.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -103,6 +104,23 @@ class TesteFiltros : public QObject {
       QTest::qWait(50);
       QCOMPARE(dialogos.Vistos().size(), 1u);
     }
+  }
+
+  // A click on "Salvar Config" straight from a field holding no number does not save: the
+  // field's check speaks and the focus goes back to it.
+  void SalvarDeDentroDeCampoInvalidoNaoGrava() {
+    PastaTemporaria pasta;
+    Tela tela(pasta.Caminho());
+    QVERIFY(tela.Ativar());
+    tela.Achar<QTabWidget>("pcAbas")->setCurrentIndex(1);
+    auto* campo = tela.Achar<QLineEdit>("edPesoMinimoApi");
+    campo->setFocus();
+    campo->setText(U(""));
+    Dialogos dialogos;
+    QTest::mouseClick(tela.Achar<QPushButton>("btnSalvarConfig"), Qt::LeftButton);
+    QTRY_COMPARE(dialogos.Textos(), QStringList{U("Valor Inválido: ! Tente este formato (0,000)")});
+    QTRY_COMPARE(tela->focusWidget(), static_cast<QWidget*>(campo));
+    QVERIFY(!std::filesystem::exists(pasta / "config.ini"));
   }
 
   void SairDeCampoValidoSegueAdiante() {
