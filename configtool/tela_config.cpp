@@ -381,11 +381,11 @@ void TfrmTelaConfig::btnSalvarConfigClick() {
   // A click straight from a weight field holding no number: its check speaks first, and the
   // save waits for the operator to fix the field.
   if (FCampoAConferir && !RealValido(FCampoAConferir)) return;
-  if (!ValidarConfiguracao() || !GravarConfiguracao()) return;
+  if (!ValidarConfiguracao() || !GravarArquivo()) return;
   Informar(NotificarServico() ? kSalvoEAtualizado : kSalvoSemServico);
 }
 
-bool TfrmTelaConfig::GravarConfiguracao() {
+bool TfrmTelaConfig::GravarArquivo() {
   try {
     GravarConfiguracaoFerramenta(FPArqConfigINI, LerDaTela());
     return true;

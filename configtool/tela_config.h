@@ -52,7 +52,7 @@ class TfrmTelaConfig : public QWidget {
 
  private:
   void btnSalvarConfigClick();
-  bool GravarConfiguracao();
+  bool GravarArquivo();
   ConfiguracaoArquivo LerDaTela() const;
 
   QWidget* CriarAbaService();
