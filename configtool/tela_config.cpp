@@ -23,7 +23,7 @@
 #include "base/regional.h"
 #include "configtool/filtro_teclas.h"
 #include "configtool/validacao.h"
-#include "scale/tvx_bal.h"
+#include "scale/modelos.h"
 
 namespace tarvex {
 namespace {

@@ -13,6 +13,8 @@
 
 #include "base/conversoes.h"
 #include "base/regional.h"
+#include "scale/codigos_peso.h"
+#include "scale/esperas.h"
 #include "service/balanca.h"
 #include "service/config.h"
 #include "service/controladores.h"
@@ -205,7 +207,7 @@ bool MonitoramentoManualConfigurado() {
 
 void IniciarMonitorPeso() {
   if (!MonitoramentoManualConfigurado() || MonitorPeso) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  Esperar(esperas::kInicioMonitorManual);
   auto monitor = std::make_shared<TMonitorarPesoBalancaThread>();
   MonitorPeso.Definir(monitor);
   monitor->Start();
@@ -215,7 +217,7 @@ void PararMonitorPeso() {
   auto monitor = MonitorPeso.Obter();
   if (!monitor) return;
   monitor->Pause();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Esperar(esperas::kParadaMonitorManual);
   MonitorPeso.Retirar();
   monitor.reset();
 }
@@ -288,17 +290,10 @@ std::string VersaoExecutavel() {
 }
 
 std::string TextoStatusPeso(int codigo) {
-  switch (codigo) {
-    case -10:
-      return "Sobrecarga de peso";
-    case -2:
-      return "Peso negativo";
-    case -1:
-      return "Peso instável";
-    default:
-      return "Falha na leitura da balança. Verifique se a comunicação com o serviço " +
-             NomeServico + " está funcionando corretamente.";
-  }
+  const std::string_view texto = TextoDoCodigoDePeso(codigo);
+  if (!texto.empty()) return std::string(texto);
+  return "Falha na leitura da balança. Verifique se a comunicação com o serviço " + NomeServico +
+         " está funcionando corretamente.";
 }
 
 TAPIError CriarErroAPI(std::int32_t codigo) {

@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "scale/tvx_bal.h"
+#include "scale/modelos.h"
 #include "tests/comum/apoio.h"
 #include "tests/configtool/apoio_tela.h"
 
