@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "base/conversoes.h"
 #include "base/regional.h"
@@ -106,6 +107,15 @@ void SelecionarIndice(QComboBox* lista, int indice) {
 
 void SelecionarTexto(QComboBox* lista, int valor) {
   lista->setCurrentIndex(lista->findText(QString::number(valor)));
+}
+
+// The read default of a field, from the description of its section: a text that is not a
+// number is saved as that.
+template <class R, class T>
+T PadraoDe(T R::*campo) {
+  for (const auto& descrito : Descricao<R>().Campos)
+    if (descrito.Campo == CampoDe<R>(campo)) return std::get<T>(descrito.PadraoLeitura);
+  throw std::logic_error("campo fora da descrição de config.ini");
 }
 
 void MostrarInteiro(QLineEdit* campo, int valor) {
@@ -290,8 +300,8 @@ void TfrmTelaConfig::CentralizarNaTela() {
 }
 
 void TfrmTelaConfig::CarregarConfiguracao() {
-  FCarregado = LerConfiguracaoFerramenta(FPArqConfigINI);
-  const auto& s = FCarregado.service;
+  FCarregado = LerConfiguracao(FPArqConfigINI, Programa::Ferramenta);
+  const auto& s = FCarregado.Service;
   MostrarInteiro(edPortaServ, s.Porta);
   FPortaServRun = s.Porta;
   cbAtivarLogServ->setChecked(s.AtivarLog);
@@ -300,7 +310,7 @@ void TfrmTelaConfig::CarregarConfiguracao() {
   MostrarInteiro(edIntervaloPosEnvPesoApi, s.IntervaloPosEnvioPesoAPI);
   MostrarInteiro(edIntervaloVerificaBal, s.IntervaloVerificaBalanca);
   MostrarInteiro(edPerArmzLog, s.PeriodoArmazenamentoLog);
-  const auto& b = FCarregado.balanca;
+  const auto& b = FCarregado.Balanca;
   SelecionarIndice(cmbBalanca, b.Modelo);
   cmbPortaSerial->setEditText(Q(b.Porta));
   SelecionarTexto(cmbBaudRate, b.BaudRate);
@@ -320,7 +330,7 @@ void TfrmTelaConfig::CarregarConfiguracao() {
   MostrarInteiro(edConsistirZeroMon, b.QtdConsistirPesoZeroMonitor);
   edCaracterTerminator->setText(Q(b.CaracterTerminator));
   cbCompararPesoAnt->setChecked(b.CompararPesoAnterior);
-  const auto& w = FCarregado.webhook;
+  const auto& w = FCarregado.WebHook;
   edIdIntegracao->setText(Q(w.IdIntegracao));
   edUrlWebHook->setText(Q(w.URL));
   edEndpointPeso->setText(Q(w.EndpointEnvioPeso));
@@ -328,37 +338,46 @@ void TfrmTelaConfig::CarregarConfiguracao() {
   edTokenWebHook->setText(Q(w.Token));
 }
 
-ConfiguracaoArquivo TfrmTelaConfig::LerDaTela() const {
-  ConfiguracaoArquivo c = FCarregado;
-  auto& s = c.service;
-  s.Porta = InteiroOu(edPortaServ, 50994);
+TConfiguracao TfrmTelaConfig::LerDaTela() const {
+  TConfiguracao c = FCarregado;
+  auto& s = c.Service;
+  s.Porta = InteiroOu(edPortaServ, PadraoDe(&TConfigService::Porta));
   s.AtivarLog = cbAtivarLogServ->isChecked();
   s.MonitorarBalancaManual = cbMonBalManuServ->isChecked();
-  s.IntervaloLeituraPesoMonitoraManual = InteiroOu(edIntervaloMonitorPesoManual, 300);
-  s.IntervaloPosEnvioPesoAPI = InteiroOu(edIntervaloPosEnvPesoApi, 1500);
-  s.IntervaloVerificaBalanca = InteiroOu(edIntervaloVerificaBal, 5000);
-  s.PeriodoArmazenamentoLog = InteiroOu(edPerArmzLog, 15);
-  auto& b = c.balanca;
+  s.IntervaloLeituraPesoMonitoraManual = InteiroOu(
+      edIntervaloMonitorPesoManual, PadraoDe(&TConfigService::IntervaloLeituraPesoMonitoraManual));
+  s.IntervaloPosEnvioPesoAPI =
+      InteiroOu(edIntervaloPosEnvPesoApi, PadraoDe(&TConfigService::IntervaloPosEnvioPesoAPI));
+  s.IntervaloVerificaBalanca =
+      InteiroOu(edIntervaloVerificaBal, PadraoDe(&TConfigService::IntervaloVerificaBalanca));
+  s.PeriodoArmazenamentoLog =
+      InteiroOu(edPerArmzLog, PadraoDe(&TConfigService::PeriodoArmazenamentoLog));
+  auto& b = c.Balanca;
   b.Modelo = IndiceOu(cmbBalanca, b.Modelo);
   b.Porta = cmbPortaSerial->currentText().toStdString();
-  b.BaudRate = NumeroDoItemOu(cmbBaudRate, b.BaudRate, 9600);
-  b.DataBits = NumeroDoItemOu(cmbDataBits, b.DataBits, 8);
+  b.BaudRate = NumeroDoItemOu(cmbBaudRate, b.BaudRate, PadraoDe(&TConfigBalanca::BaudRate));
+  b.DataBits = NumeroDoItemOu(cmbDataBits, b.DataBits, PadraoDe(&TConfigBalanca::DataBits));
   b.Parity = IndiceOu(cmbParity, b.Parity);
   b.StopBits = IndiceOu(cmbStopBits, b.StopBits);
   b.HandShake = IndiceOu(cmbHandShaking, b.HandShake);
   b.AtivarLogTxt = ckbAtivarLog->isChecked();
   b.MonitorarBalanca = chbMonitorar->isChecked();
   b.IdBalanca = Texto(edIdBalanca);
-  b.IntervaloMonitorarMs = InteiroOu(edIntervaloMonit, 200);
-  b.QtdTentativasLeituraErro = InteiroOu(edQtdTentaLerPeso, 3);
-  b.IntervaloTentativasLeitura = InteiroOu(edIntervaloTentativas, 1000);
-  b.MargemToleranciaPesoKG = RealOu(edMargemTolerancia, kMargemToleranciaPadrao);
-  b.PesoMinimoEnvioKG = RealOu(edPesoMinimoApi, kPesoMinimoEnvioPadrao);
+  b.IntervaloMonitorarMs =
+      InteiroOu(edIntervaloMonit, PadraoDe(&TConfigBalanca::IntervaloMonitorarMs));
+  b.QtdTentativasLeituraErro =
+      InteiroOu(edQtdTentaLerPeso, PadraoDe(&TConfigBalanca::QtdTentativasLeituraErro));
+  b.IntervaloTentativasLeitura =
+      InteiroOu(edIntervaloTentativas, PadraoDe(&TConfigBalanca::IntervaloTentativasLeitura));
+  b.MargemToleranciaPesoKG =
+      RealOu(edMargemTolerancia, PadraoDe(&TConfigBalanca::MargemToleranciaPesoKG));
+  b.PesoMinimoEnvioKG = RealOu(edPesoMinimoApi, PadraoDe(&TConfigBalanca::PesoMinimoEnvioKG));
   b.CompararPesoAnterior = cbCompararPesoAnt->isChecked();
-  b.TimeOutLePeso = InteiroOu(edtTimeOut, 3000);
-  b.QtdConsistirPesoZeroMonitor = InteiroOu(edConsistirZeroMon, 2);
+  b.TimeOutLePeso = InteiroOu(edtTimeOut, PadraoDe(&TConfigBalanca::TimeOutLePeso));
+  b.QtdConsistirPesoZeroMonitor =
+      InteiroOu(edConsistirZeroMon, PadraoDe(&TConfigBalanca::QtdConsistirPesoZeroMonitor));
   b.CaracterTerminator = Texto(edCaracterTerminator);
-  auto& w = c.webhook;
+  auto& w = c.WebHook;
   w.IdIntegracao = Texto(edIdIntegracao);
   w.URL = Texto(edUrlWebHook);
   w.Token = Texto(edTokenWebHook);
@@ -387,7 +406,7 @@ void TfrmTelaConfig::btnSalvarConfigClick() {
 
 bool TfrmTelaConfig::GravarArquivo() {
   try {
-    GravarConfiguracaoFerramenta(FPArqConfigINI, LerDaTela());
+    GravarConfiguracao(FPArqConfigINI, LerDaTela());
     return true;
   } catch (const std::exception& erro) {
     Informar("Não foi possível gravar " + FPArqConfigINI.string() + ":\r\n" + erro.what(), true);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "configtool/arquivo_config.h"
+#include "base/configuracao.h"
 
 class QCheckBox;
 class QComboBox;
@@ -53,7 +53,7 @@ class TfrmTelaConfig : public QWidget {
  private:
   void btnSalvarConfigClick();
   bool GravarArquivo();
-  ConfiguracaoArquivo LerDaTela() const;
+  TConfiguracao LerDaTela() const;
 
   QWidget* CriarAbaService();
   QWidget* CriarAbaBalanca();
@@ -68,7 +68,7 @@ class TfrmTelaConfig : public QWidget {
   std::filesystem::path FPArqConfigINI;
   int FPortaServRun = 0;
   // The file as loaded: a list control that shows nothing keeps the file's value on save.
-  ConfiguracaoArquivo FCarregado;
+  TConfiguracao FCarregado;
   bool FConferindo = false;
   // The weight field whose leave-field check is queued, until it has run.
   QLineEdit* FCampoAConferir = nullptr;

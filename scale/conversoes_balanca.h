@@ -35,6 +35,13 @@ std::optional<std::int32_t> ConverterInteiro(std::string_view texto);
 std::optional<double> ConverterEscalado(std::string_view texto, double divisor,
                                         char separadorDecimal);
 
+// A weight read from a field that may carry a sign. A negative weight is the negative-weight code:
+// as a number it would be taken for another code (-1 unstable, -9 no reading, which closes the
+// scale) or fail as a reading. A signed zero reads as 0.
+constexpr double PesoDeCampoComSinal(double peso) {
+  return peso < 0 ? kPesoNegativo : peso + 0.0;
+}
+
 struct LetraDeStatus {
   char letra;
   double peso;

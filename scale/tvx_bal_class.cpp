@@ -170,7 +170,7 @@ double TTvxBALClass::InterpretarRepostaPeso(const std::string& aResposta) {
   if (texto.empty()) throw ErroBalanca("Resposta sem peso nas posições configuradas");
   char separador = SeparadorDecimal();
   if (auto peso = ConverterEscalado(NormalizarDecimal(texto, separador), 1000, separador))
-    return *peso;
+    return PesoDeCampoComSinal(*peso);
   return PesoDaLetra(texto, kLetrasINS, 0);
 }
 

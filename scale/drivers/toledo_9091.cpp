@@ -4,7 +4,8 @@
 //    1   2 3 4 5 6 7 8 9 0
 //    STX A B C 0 0 1 2 5 ...             4th not blank: the 6 characters from 4 -> 'C00125'
 //    1   2 3 4 5 6 7 8 9                 is no number -> 0
-//  No STX, or no answer at all, is no reading (-9). The protocol has no status codes.
+//  No STX, or no answer at all, is no reading (-9). The protocol has no status codes; a signed
+//  field below zero is the negative-weight code.
 #include <memory>
 
 #include "scale/tvx_bal_class.h"
@@ -19,7 +20,7 @@ class TTvxBALToledo9091_8530_8540 : public TTvxBALClass {
   double InterpretarRepostaPeso(const std::string& aResposta) override {
     if (aResposta.find(STX) == std::string::npos) return kSemLeitura;
     const int inicio = Copiar(aResposta, 4, 1) == " " ? 5 : 4;
-    return ConverterInteiro(Copiar(aResposta, inicio, 6)).value_or(0);
+    return PesoDeCampoComSinal(ConverterInteiro(Copiar(aResposta, inicio, 6)).value_or(0));
   }
 };
 

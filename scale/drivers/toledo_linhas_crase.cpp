@@ -5,7 +5,8 @@
 //    1 2 3 4 5 6 7 8
 //  Their rows read the five lines and keep the weight once lines 3, 4 and 5 agree, else the
 //  weight is still moving (-1); lines 1 and 2 may differ. There is no integer form: '001250'
-//  reads as 1250. No accent, or no number after it, reads 0.
+//  reads as 1250. No accent, or no number after it, reads 0; a signed field below zero is the
+//  negative-weight code.
 #include <memory>
 
 #include "scale/tvx_bal_class.h"
@@ -22,7 +23,7 @@ class TTvxBALToledoLinhasComCrase : public TTvxBALClass {
     if (crase == 0) return 0;
     const char separador = SeparadorDecimal();
     const std::string texto = NormalizarDecimal(Copiar(aResposta, crase + 1, 6), separador);
-    return ConverterDecimal(texto, separador).value_or(0);
+    return PesoDeCampoComSinal(ConverterDecimal(texto, separador).value_or(0));
   }
 };
 

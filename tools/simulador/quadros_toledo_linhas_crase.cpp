@@ -34,6 +34,10 @@ const CasoDeQuadro kQuadros[] = {
     {"crase no fim", "01.250`", ',', 0},
     {"campo que não é número", "`ab.cde", ',', 0},
     {"dois separadores", "`1.2.50", ',', 0},
+    {"campo com sinal abaixo de zero é o código de negativo", "`-1.250", ',', kPesoNegativo},
+    {"menos um quilo não é o código de instável", "`-1.000", ',', kPesoNegativo},
+    {"menos nove quilos não é o código de sem leitura", "`-9.000", '.', kPesoNegativo},
+    {"zero com sinal", "`-0.000", ',', 0},
     {"vazia", "", ',', 0},
 };
 
