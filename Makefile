@@ -6,7 +6,7 @@ DEMO_DIR := build/demo
 FUZZ_SECONDS ?= 150
 FUZZ_TARGETS := interpretacao ini cadastro json_escrita
 
-.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench clean format
+.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench capturas clean format
 
 all: build
 
@@ -58,6 +58,10 @@ bench: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@python3 bench/bench.py
+
+# Screenshots of each tab of Ordivo into docs/, from the real program under Xvfb.
+capturas: build
+	@scripts/capturas.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
