@@ -131,6 +131,16 @@ TEST(PedidoUnicoSicilianoTest, LinhaDaLeituraNomeiaOUltimoTipoDeQuadro) {
       << testing::PrintToString(linhas);
 }
 
+TEST(PedidoUnicoMarteTest, BrancosNasPosicoesDaoMenos9) {
+  // As the generic scale: no weight where the positions say is no reading.
+  BalancaRoteirizada balanca(TTvxBALModelo::balMarte);
+  balanca.bal.PosIni(5);
+  balanca.bal.PosFim(7);
+  balanca.roteiro->Calar(kEnq).Responder("D05", "PB:         kg\r\n");
+  EXPECT_DOUBLE_EQ(balanca.bal.LePeso(500), kSemLeitura);
+  EXPECT_EQ(balanca.bal.UltimaResposta(), "PB:         kg\r\n");
+}
+
 // A component of `modelo` on a simulator of the same model.
 struct BalancaSimulada {
   explicit BalancaSimulada(const simulacao::PerfilSimulado& perfil)
