@@ -2,6 +2,8 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo
+# The model the demo's simulated scale plays (`make run MODELO=36`); the Toledo (2) when unset.
+MODELO ?=
 # Seconds each fuzz target runs in `make fuzz` (four targets: ten minutes in all by default).
 FUZZ_SECONDS ?= 150
 FUZZ_TARGETS := interpretacao ini cadastro json_escrita
@@ -18,7 +20,7 @@ build: setup
 	@cmake --build --preset debug -j $(JOBS)
 
 run: build
-	@scripts/demo.sh "$(DEMO_DIR)"
+	@$(if $(MODELO),TARVEX_MODELO=$(MODELO)) scripts/demo.sh "$(DEMO_DIR)"
 
 test: test-plain test-asan test-tsan test-fuzz
 

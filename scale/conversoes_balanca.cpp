@@ -23,6 +23,18 @@ int UltimaPosicao(std::string_view parte, std::string_view texto) {
   return achada == std::string_view::npos ? 0 : static_cast<int>(achada) + 1;
 }
 
+int PosicaoOuFim(std::string_view parte, std::string_view texto, int inicio) {
+  const int posicao = Posicao(parte, texto, inicio);
+  return posicao > 0 ? posicao : static_cast<int>(texto.size()) + 1;
+}
+
+std::string Maiusculas(std::string_view texto) {
+  std::string maiusculas(texto);
+  for (char& c : maiusculas)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return maiusculas;
+}
+
 std::string NormalizarDecimal(std::string_view texto, char separadorDecimal) {
   std::string normalizado(texto);
   for (char& c : normalizado)
