@@ -7,6 +7,7 @@
 #include "service/estado.h"
 #include "service/host.h"
 #include "service/inicializar.h"
+#include "service/servidor_http.h"
 
 namespace {
 
@@ -74,5 +75,6 @@ int main(int argc, char** argv) {
       break;
   }
   DefinirRegional(LerRegionalDoSistema());
+  ElevarLimiteDeArquivos();
   return ExecutarServico();
 }

@@ -49,10 +49,8 @@ const ArquivoSwaggerUi kArquivosSwaggerUi[] = {
 };
 
 const std::pair<const char*, const char*> kCabecalhosCors[] = {
-    {"Access-Control-Allow-Origin", "*"},
-    {"Access-Control-Allow-Credentials", "true"},
-    {"Access-Control-Allow-Headers", "*"},
-    {"Access-Control-Allow-Methods", "*"},
+    {"Access-Control-Allow-Origin", "*"},   {"Access-Control-Allow-Credentials", "true"},
+    {"Access-Control-Allow-Headers", "*"},  {"Access-Control-Allow-Methods", "*"},
     {"Access-Control-Expose-Headers", "*"},
 };
 
@@ -240,8 +238,8 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
     if (TamanhoInvalido(pedido) || TransferenciaInvalida(pedido))
       return ResponderEFechar(RespostaTexto(400, "Bad Request"));
     // A body left unread would be taken for the next request on this connection.
-    fecharAposResposta_ = AnunciaCorpo(pedido) || !pedido.keep_alive() ||
-                          ++atendidos_ >= Limites().pedidosPorConexao;
+    fecharAposResposta_ =
+        AnunciaCorpo(pedido) || !pedido.keep_alive() || ++atendidos_ >= Limites().pedidosPorConexao;
     if (metodo_ == "OPTIONS") {
       RespostaHttp vazia;
       vazia.Status = 204;
@@ -263,8 +261,8 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
 
   // A client that asked before sending its body is told to send it.
   void Continuar() {
-    auto continuar = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
-                                                                         versao_);
+    auto continuar =
+        std::make_shared<http::response<http::empty_body>>(http::status::continue_, versao_);
     http::async_write(fluxo_, *continuar,
                       [self = shared_from_this(), continuar](beast::error_code erro, std::size_t) {
                         if (erro) return self->Fechar();
@@ -285,8 +283,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
       return ResponderEFechar(RespostaTexto(413, "Payload Too Large"));
     if (ErroDeFormato(erro)) return ResponderEFechar(RespostaTexto(400, "Bad Request"));
     if (erro) return Fechar();
-    fecharAposResposta_ = !leitor_->get().keep_alive() ||
-                          atendidos_ >= Limites().pedidosPorConexao;
+    fecharAposResposta_ = !leitor_->get().keep_alive() || atendidos_ >= Limites().pedidosPorConexao;
     Despachar({metodo_, caminho_, std::move(leitor_->get().body())});
   }
 
@@ -345,13 +342,14 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   }
 
   void Descartar() {
-    fluxo_.async_read_some(buffer_.prepare(kBlocoLeitura * 4),
-                           [self = shared_from_this()](beast::error_code erro, std::size_t n) {
-                             self->descartados_ += n;
-                             if (erro || self->descartados_ >= self->Limites().bytesDescartadosAoFechar)
-                               return self->Fechar();
-                             self->Descartar();
-                           });
+    fluxo_.async_read_some(
+        buffer_.prepare(kBlocoLeitura * 4),
+        [self = shared_from_this()](beast::error_code erro, std::size_t n) {
+          self->descartados_ += n;
+          if (erro || self->descartados_ >= self->Limites().bytesDescartadosAoFechar)
+            return self->Fechar();
+          self->Descartar();
+        });
   }
 
   void Fechar() {
@@ -375,22 +373,23 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
 };
 
 void Aceitar(ServidorHttp::Escuta& escuta) {
-  escuta.aceitador.async_accept(
-      net::make_strand(escuta.contexto), [&escuta](beast::error_code erro, tcp::socket socket) {
-        if (erro == net::error::operation_aborted) return;
-        if (erro) {
-          // Out of files or memory for a moment: try again shortly rather than spin.
-          escuta.pausaAceite.expires_after(kPausaAposFalhaDeAceite);
-          escuta.pausaAceite.async_wait([&escuta](beast::error_code e) {
-            if (!e) Aceitar(escuta);
-          });
-          return;
-        }
-        beast::error_code ignorado;
-        socket.set_option(tcp::no_delay(true), ignorado);
-        std::make_shared<Conexao>(std::move(socket), escuta)->Iniciar();
-        Aceitar(escuta);
-      });
+  escuta.aceitador.async_accept(net::make_strand(escuta.contexto),
+                                [&escuta](beast::error_code erro, tcp::socket socket) {
+                                  if (erro == net::error::operation_aborted) return;
+                                  if (erro) {
+                                    // Out of files or memory for a moment: try again shortly rather
+                                    // than spin.
+                                    escuta.pausaAceite.expires_after(kPausaAposFalhaDeAceite);
+                                    escuta.pausaAceite.async_wait([&escuta](beast::error_code e) {
+                                      if (!e) Aceitar(escuta);
+                                    });
+                                    return;
+                                  }
+                                  beast::error_code ignorado;
+                                  socket.set_option(tcp::no_delay(true), ignorado);
+                                  std::make_shared<Conexao>(std::move(socket), escuta)->Iniciar();
+                                  Aceitar(escuta);
+                                });
 }
 
 int FiosDeEntradaESaida() {

@@ -36,8 +36,8 @@ void Trabalhadores::Trabalhar() {
   std::unique_lock trava(mutex_);
   for (;;) {
     ++livres_;
-    const bool temTarefa = sinal_.wait_for(trava, ociosidade_,
-                                           [this] { return encerrar_ || !tarefas_.empty(); });
+    const bool temTarefa =
+        sinal_.wait_for(trava, ociosidade_, [this] { return encerrar_ || !tarefas_.empty(); });
     --livres_;
     if (!temTarefa || tarefas_.empty()) break;
     auto tarefa = std::move(tarefas_.front());

@@ -63,7 +63,8 @@ std::string CodificarCaminho(const std::string& caminho) {
   std::string codificado;
   for (char letra : caminho) {
     const auto c = static_cast<unsigned char>(letra);
-    if (c <= 32 || c >= 127 || std::string_view("\"<>\\^`{|}").find(letra) != std::string_view::npos) {
+    if (c <= 32 || c >= 127 ||
+        std::string_view("\"<>\\^`{|}").find(letra) != std::string_view::npos) {
       codificado += '%';
       codificado += kHexa[c >> 4];
       codificado += kHexa[c & 15];
@@ -127,7 +128,8 @@ void IniciarCurl() {
 
 std::size_t GuardarResposta(char* dados, std::size_t, std::size_t tamanho, void* destino) {
   auto& corpo = *static_cast<std::string*>(destino);
-  corpo.append(dados, std::min(tamanho, kMaximoCorpoResposta - std::min(corpo.size(), kMaximoCorpoResposta)));
+  corpo.append(dados, std::min(tamanho, kMaximoCorpoResposta -
+                                            std::min(corpo.size(), kMaximoCorpoResposta)));
   return tamanho;
 }
 

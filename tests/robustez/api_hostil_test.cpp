@@ -186,11 +186,42 @@ TEST_F(ApiHostil, CabecalhosEnormesSaoRecusadosSemConsumirMemoria) {
   EsperarAtendendo();
 }
 
-// Clients that open connections and send their headers a byte at a time hold a worker each;
-// there are more of them here than the server once had workers, and the others are served.
+// A line the client never ends (a chunk size, a header) is held until its end comes: the
+// service gives up on it at a bound of its own instead of keeping all it is sent.
+TEST_F(ApiHostil, LinhaSemFimERecusadaSemConsumirMemoria) {
+  struct Caso {
+    const char* nome;
+    std::string inicio;
+    char enchimento;
+  };
+  const Caso casos[] = {
+      {"tamanho de pedaço", Post("/api/v1/webhook", "Transfer-Encoding: chunked\r\n"), '1'},
+      {"extensão de pedaço",
+       Post("/api/v1/webhook", "Transfer-Encoding: chunked\r\n") + "5;x=", 'a'},
+      {"cabeçalho", "GET /test HTTP/1.1\r\nHost: x\r\nX-Sem-Fim: ", 'a'},
+  };
+  const long memoriaAntes = servico_.MemoriaKb();
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Conexao c(servico_.Porta());
+    ASSERT_TRUE(c.Enviar(caso.inicio));
+    const std::string bloco(64 * 1024, caso.enchimento);
+    std::size_t enviados = 0;
+    while (enviados < 64u << 20 && c.Enviar(bloco)) enviados += bloco.size();
+    EXPECT_LT(enviados, 64u << 20) << "the service kept reading the line";
+    EXPECT_TRUE(c.Receber(3s).starts_with("HTTP/1.1 400"));
+    EXPECT_LT(servico_.MemoriaKb() - memoriaAntes, 16 * 1024);
+  }
+  EsperarAtendendo();
+}
+
+// Clients that open connections and send their headers a byte at a time cost the server a
+// timer each, not a thread: there are more of them here than it ever had threads for
+// connections (256), and the others are served.
 TEST_F(ApiHostil, ConexoesLentasNaoSeguramOsOutros) {
+  ElevarLimiteDeArquivos();
   std::vector<std::unique_ptr<Conexao>> lentas;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 400; ++i) {
     lentas.push_back(std::make_unique<Conexao>(servico_.Porta()));
     lentas.back()->Enviar("GET /test HTTP/1.1\r\n");
   }

@@ -69,8 +69,8 @@ class WebhookTeste : public ::testing::Test {
   // headers the service sets, in the order it sets them.
   std::string PedidoEsperado(const std::string& alvo, const std::string& corpo,
                              const std::string& token = "abc123") const {
-    std::string texto = "POST " + alvo + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                        std::to_string(receptor_.Porta()) +
+    std::string texto = "POST " + alvo +
+                        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(receptor_.Porta()) +
                         "\r\nAccept: */*\r\nAccept-Charset: UTF-8\r\n";
     if (!token.empty()) texto += "Authorization: Bearer " + token + "\r\n";
     return texto + "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
