@@ -12,8 +12,10 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -173,6 +175,34 @@ struct ServidorHttp::Escuta {
         limites(l),
         trabalhadores(l.trabalhadores, std::chrono::seconds(30)) {}
 
+  // A request handed to a worker counts until its answer is written or its connection is gone,
+  // so a stop lets the answers of the requests in progress go out first.
+  class Andamento {
+   public:
+    explicit Andamento(Escuta& escuta) : escuta_(escuta) {
+      std::lock_guard trava(escuta_.mutexAndamento);
+      ++escuta_.emAndamento;
+    }
+    ~Andamento() {
+      std::lock_guard trava(escuta_.mutexAndamento);
+      if (--escuta_.emAndamento == 0) escuta_.semAndamento.notify_all();
+    }
+    Andamento(const Andamento&) = delete;
+    Andamento& operator=(const Andamento&) = delete;
+
+   private:
+    Escuta& escuta_;
+  };
+
+  void AguardarAndamento() {
+    std::unique_lock trava(mutexAndamento);
+    semAndamento.wait(trava, [this] { return emAndamento == 0; });
+  }
+
+  // Before the loop: answers still queued in it at its end let go of their count as it goes.
+  std::mutex mutexAndamento;
+  std::condition_variable semAndamento;
+  std::size_t emAndamento = 0;
   net::io_context contexto;
   tcp::acceptor aceitador{contexto};
   net::steady_timer pausaAceite{contexto};
@@ -292,11 +322,14 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
     fluxo_.expires_never();
     if (escuta_.rotas.ExecucaoDe(pedido.Metodo, pedido.Caminho) == Execucao::Imediata)
       return Responder(escuta_.rotas.Atender(pedido));
-    escuta_.trabalhadores.Enfileirar([self = shared_from_this(), pedido = std::move(pedido)] {
-      net::post(self->executor_, [self, resposta = self->escuta_.rotas.Atender(pedido)]() mutable {
-        self->Responder(std::move(resposta));
-      });
-    });
+    auto andamento = std::make_shared<ServidorHttp::Escuta::Andamento>(escuta_);
+    escuta_.trabalhadores.Enfileirar(
+        [self = shared_from_this(), pedido = std::move(pedido), andamento] {
+          net::post(self->executor_,
+                    [self, resposta = self->escuta_.rotas.Atender(pedido), andamento]() mutable {
+                      self->Responder(std::move(resposta), std::move(andamento));
+                    });
+        });
   }
 
   void ResponderEFechar(RespostaHttp resposta) {
@@ -304,7 +337,9 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
     Responder(std::move(resposta));
   }
 
-  void Responder(RespostaHttp origem) {
+  // `andamento` is let go once the answer is written.
+  void Responder(RespostaHttp origem,
+                 std::shared_ptr<ServidorHttp::Escuta::Andamento> andamento = nullptr) {
     resposta_ = {};
     resposta_.version(versao_);
     resposta_.result(static_cast<unsigned>(origem.Status));
@@ -324,7 +359,8 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
     resposta_.prepare_payload();
     fluxo_.expires_after(Limites().escrita);
     http::async_write(fluxo_, resposta_,
-                      [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                      [self = shared_from_this(), andamento = std::move(andamento)](
+                          beast::error_code erro, std::size_t) {
                         if (erro) return self->Fechar();
                         if (self->fecharAposResposta_) return self->FecharDescartando();
                         self->AguardarPedido();
@@ -481,11 +517,18 @@ void ServidorHttp::Parar() {
 void ServidorHttp::PararSemTrava() {
   if (!escuta_) return;
   portaEscutada_ = 0;
-  escuta_->contexto.stop();
-  for (auto& fio : escuta_->fios) fio.join();
-  // Requests already with a worker end before the server is gone; their answers are dropped
-  // with the connections.
-  escuta_->trabalhadores.Encerrar();
+  Escuta& escuta = *escuta_;
+  net::post(escuta.contexto, [&escuta] {
+    beast::error_code ignorado;
+    escuta.aceitador.close(ignorado);
+    escuta.pausaAceite.cancel();
+  });
+  // Requests in progress end and their answers go out (a "/paramupdate" that moved the port is
+  // answered on the old one); idle connections are then dropped with the loop.
+  escuta.AguardarAndamento();
+  escuta.contexto.stop();
+  for (auto& fio : escuta.fios) fio.join();
+  escuta.trabalhadores.Encerrar();
   escuta_.reset();
 }
 
