@@ -3,14 +3,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <boost/asio/dispatch.hpp>
+#include <array>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <condition_variable>
 #include <fstream>
@@ -167,13 +167,27 @@ void ServirArquivo(const std::filesystem::path& caminho, const char* tipo, Respo
 ErroPortaEmUso::ErroPortaEmUso(int porta)
     : std::runtime_error("A porta " + std::to_string(porta) + " já está em uso."), porta_(porta) {}
 
-// One listen: the event loop and its threads, the listening socket and the workers.
+namespace {
+class Conexao;
+
+// One event loop and its thread. Its connections live on it alone, so nothing they hold needs a
+// lock; their deadlines are checked by one sweep, instead of a timer armed at every step.
+struct Laco {
+  net::io_context contexto{1};
+  net::steady_timer varredura{contexto};
+  std::vector<std::weak_ptr<Conexao>> conexoes;
+  bool varrendo = false;
+  std::thread fio;
+};
+
+}  // namespace
+
+// One listen: the event loops, the listening socket and the workers.
 struct ServidorHttp::Escuta {
-  Escuta(const Roteador& r, const LimitesConexao& l, int quantosFios)
-      : contexto(quantosFios),
-        rotas(r),
-        limites(l),
-        trabalhadores(l.trabalhadores, std::chrono::seconds(30)) {}
+  Escuta(const Roteador& r, const LimitesConexao& l, int quantosLacos)
+      : rotas(r), limites(l), trabalhadores(l.trabalhadores, std::chrono::seconds(30)) {
+    for (int i = 0; i < quantosLacos; ++i) lacos.push_back(std::make_unique<Laco>());
+  }
 
   // A request handed to a worker counts until its answer is written or its connection is gone,
   // so a stop lets the answers of the requests in progress go out first.
@@ -199,45 +213,107 @@ struct ServidorHttp::Escuta {
     semAndamento.wait(trava, [this] { return emAndamento == 0; });
   }
 
-  // Before the loop: answers still queued in it at its end let go of their count as it goes.
+  Laco& Proximo() { return *lacos[proximo++ % lacos.size()]; }
+
+  // Before the loops: answers still queued in them at their end let go of their count as they go.
   std::mutex mutexAndamento;
   std::condition_variable semAndamento;
   std::size_t emAndamento = 0;
-  net::io_context contexto;
-  tcp::acceptor aceitador{contexto};
-  net::steady_timer pausaAceite{contexto};
+  std::vector<std::unique_ptr<Laco>> lacos;
+  std::size_t proximo = 0;
+  std::optional<tcp::acceptor> aceitador;
+  std::optional<net::steady_timer> pausaAceite;
   const Roteador& rotas;
   const LimitesConexao& limites;
   Trabalhadores trabalhadores;
-  std::vector<std::thread> fios;
 };
 
 namespace {
 
-// One client connection, from its first request to its close. Every step runs on the
-// connection's strand, so its state is never touched by two threads at once.
+constexpr auto kSemPrazo = Relogio::time_point::max();
+// How often a loop with connections looks for those past their deadline.
+constexpr std::chrono::milliseconds kIntervaloVarredura{250};
+
+std::string LinhaDeStatus(unsigned versao, int status) {
+  const auto razao = http::obsolete_reason(static_cast<http::status>(status));
+  std::string linha = versao == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+  linha += std::to_string(status);
+  linha += ' ';
+  linha.append(razao.data(), razao.size());
+  return linha + "\r\n";
+}
+
+std::string CabecalhosCors() {
+  std::string texto;
+  for (const auto& [nome, valor] : kCabecalhosCors)
+    texto += std::string(nome) + ": " + valor + "\r\n";
+  return texto;
+}
+
+const std::string& Cors() {
+  static const std::string texto = CabecalhosCors();
+  return texto;
+}
+
+bool SemCorpo(int status) {
+  return (status >= 100 && status < 200) || status == 204 || status == 304;
+}
+
+// One client connection, from its first request to its close. Every step runs on its loop's
+// thread, so its state is never touched by two threads at once.
 class Conexao : public std::enable_shared_from_this<Conexao> {
  public:
-  Conexao(tcp::socket socket, ServidorHttp::Escuta& escuta)
-      : executor_(socket.get_executor()), fluxo_(std::move(socket)), escuta_(escuta) {}
+  Conexao(tcp::socket socket, Laco& laco, ServidorHttp::Escuta& escuta)
+      : socket_(std::move(socket)), laco_(laco), escuta_(escuta) {}
 
+  // On the loop's thread.
   void Iniciar() {
-    net::dispatch(executor_, [self = shared_from_this()] { self->AguardarPedido(); });
+    laco_.conexoes.push_back(weak_from_this());
+    Varrer(laco_);
+    AguardarPedido();
+  }
+
+  // Closes the connection once its deadline has passed; its pending step ends with an error.
+  void VerificarPrazo(Relogio::time_point agora) {
+    if (agora >= prazo_) Fechar();
+  }
+
+  // Arms the loop's sweep while it has connections; a loop without any sleeps.
+  static void Varrer(Laco& laco) {
+    if (laco.varrendo) return;
+    laco.varrendo = true;
+    laco.varredura.expires_after(kIntervaloVarredura);
+    laco.varredura.async_wait([&laco](beast::error_code erro) {
+      laco.varrendo = false;
+      if (erro) return;
+      const auto agora = Relogio::now();
+      std::erase_if(laco.conexoes, [agora](const std::weak_ptr<Conexao>& fraca) {
+        auto conexao = fraca.lock();
+        if (conexao) conexao->VerificarPrazo(agora);
+        return !conexao;
+      });
+      if (!laco.conexoes.empty()) Varrer(laco);
+    });
   }
 
  private:
   const LimitesConexao& Limites() const { return escuta_.limites; }
 
+  template <class Duracao>
+  void Prazo(Duracao duracao) {
+    prazo_ = Relogio::now() + duracao;
+  }
+
   // Waits for the first byte of the next request; the request's deadline starts with it.
   void AguardarPedido() {
     if (buffer_.size() > 0) return LerCabecalho();
-    fluxo_.expires_after(Limites().ociosa);
-    fluxo_.async_read_some(buffer_.prepare(kBlocoLeitura),
-                           [self = shared_from_this()](beast::error_code erro, std::size_t n) {
-                             if (erro) return self->Fechar();
-                             self->buffer_.commit(n);
-                             self->LerCabecalho();
-                           });
+    Prazo(Limites().ociosa);
+    socket_.async_read_some(buffer_.prepare(kBlocoLeitura),
+                            [self = shared_from_this()](beast::error_code erro, std::size_t n) {
+                              if (erro) return self->Fechar();
+                              self->buffer_.commit(n);
+                              self->LerCabecalho();
+                            });
   }
 
   void LerCabecalho() {
@@ -246,8 +322,8 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
     // The length a request announces is judged once its headers are in, against its route.
     // (No limit is written as the largest one: this Beast takes an empty limit as zero.)
     leitor_->body_limit(UINT64_MAX);
-    fluxo_.expires_after(Limites().prazoDoPedido);
-    http::async_read_header(fluxo_, buffer_, *leitor_,
+    Prazo(Limites().prazoDoPedido);
+    http::async_read_header(socket_, buffer_, *leitor_,
                             [self = shared_from_this()](beast::error_code erro, std::size_t) {
                               self->AoLerCabecalho(erro);
                             });
@@ -262,7 +338,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   // Everything but a body that a route will read is answered from the headers alone.
   void Encaminhar() {
     const Pedido& pedido = leitor_->get();
-    versao_ = pedido.version();
+    versao_ = pedido.version() == 10 ? 10 : 11;
     metodo_ = Texto(pedido.method_string());
     caminho_ = CaminhoDoAlvo(pedido.target());
     if (TamanhoInvalido(pedido) || TransferenciaInvalida(pedido))
@@ -291,18 +367,17 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
 
   // A client that asked before sending its body is told to send it.
   void Continuar() {
-    auto continuar =
-        std::make_shared<http::response<http::empty_body>>(http::status::continue_, versao_);
-    http::async_write(fluxo_, *continuar,
-                      [self = shared_from_this(), continuar](beast::error_code erro, std::size_t) {
-                        if (erro) return self->Fechar();
-                        self->LerCorpo();
-                      });
+    cabecalho_ = LinhaDeStatus(versao_, 100) + "\r\n";
+    net::async_write(socket_, net::buffer(cabecalho_),
+                     [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                       if (erro) return self->Fechar();
+                       self->LerCorpo();
+                     });
   }
 
   void LerCorpo() {
     leitor_->body_limit(kTamanhoMaximoCorpo);
-    http::async_read(fluxo_, buffer_, *leitor_,
+    http::async_read(socket_, buffer_, *leitor_,
                      [self = shared_from_this()](beast::error_code erro, std::size_t) {
                        self->AoLerCorpo(erro);
                      });
@@ -319,13 +394,13 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
 
   void Despachar(PedidoHttp pedido) {
     // The time a handler takes is not the client's: the deadline is for the request to arrive.
-    fluxo_.expires_never();
+    prazo_ = kSemPrazo;
     if (escuta_.rotas.ExecucaoDe(pedido.Metodo, pedido.Caminho) == Execucao::Imediata)
       return Responder(escuta_.rotas.Atender(pedido));
     auto andamento = std::make_shared<ServidorHttp::Escuta::Andamento>(escuta_);
     escuta_.trabalhadores.Enfileirar(
         [self = shared_from_this(), pedido = std::move(pedido), andamento] {
-          net::post(self->executor_,
+          net::post(self->laco_.contexto,
                     [self, resposta = self->escuta_.rotas.Atender(pedido), andamento]() mutable {
                       self->Responder(std::move(resposta), std::move(andamento));
                     });
@@ -340,45 +415,53 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   // `andamento` is let go once the answer is written.
   void Responder(RespostaHttp origem,
                  std::shared_ptr<ServidorHttp::Escuta::Andamento> andamento = nullptr) {
-    resposta_ = {};
-    resposta_.version(versao_);
-    resposta_.result(static_cast<unsigned>(origem.Status));
-    for (const auto& [nome, valor] : kCabecalhosCors) resposta_.set(nome, valor);
+    cabecalho_ = LinhaDeStatus(versao_, origem.Status);
+    cabecalho_ += Cors();
     for (const auto& [nome, valor] : origem.Cabecalhos) {
-      if (beast::iequals(nome, "Connection") && beast::iequals(valor, "close"))
+      if (beast::iequals(nome, "Connection") && beast::iequals(valor, "close")) {
         fecharAposResposta_ = true;
-      resposta_.set(nome, valor);
+        continue;
+      }
+      cabecalho_ += nome + ": " + valor + "\r\n";
     }
-    if (!origem.TipoConteudo.empty()) {
-      resposta_.set(http::field::content_type, origem.TipoConteudo);
-    } else if (!origem.Corpo.empty()) {
-      resposta_.set(http::field::content_type, "text/plain");
+    corpo_ = SemCorpo(origem.Status) ? std::string() : std::move(origem.Corpo);
+    const std::string& tipo = origem.TipoConteudo;
+    if (!tipo.empty()) {
+      cabecalho_ += "Content-Type: " + tipo + "\r\n";
+    } else if (!corpo_.empty()) {
+      cabecalho_ += "Content-Type: text/plain\r\n";
     }
-    resposta_.body() = std::move(origem.Corpo);
-    resposta_.keep_alive(!fecharAposResposta_);
-    resposta_.prepare_payload();
-    fluxo_.expires_after(Limites().escrita);
-    http::async_write(fluxo_, resposta_,
-                      [self = shared_from_this(), andamento = std::move(andamento)](
-                          beast::error_code erro, std::size_t) {
-                        if (erro) return self->Fechar();
-                        if (self->fecharAposResposta_) return self->FecharDescartando();
-                        self->AguardarPedido();
-                      });
+    if (!SemCorpo(origem.Status))
+      cabecalho_ += "Content-Length: " + std::to_string(corpo_.size()) + "\r\n";
+    if (fecharAposResposta_) {
+      cabecalho_ += "Connection: close\r\n";
+    } else if (versao_ == 10) {
+      cabecalho_ += "Connection: keep-alive\r\n";
+    }
+    cabecalho_ += "\r\n";
+    Prazo(Limites().escrita);
+    const std::array<net::const_buffer, 2> partes{net::buffer(cabecalho_), net::buffer(corpo_)};
+    net::async_write(socket_, partes,
+                     [self = shared_from_this(), andamento = std::move(andamento)](
+                         beast::error_code erro, std::size_t) {
+                       if (erro) return self->Fechar();
+                       if (self->fecharAposResposta_) return self->FecharDescartando();
+                       self->AguardarPedido();
+                     });
   }
 
   // Ends the sending side, so the client reads the answer to its end, and drops what the client
   // still sends within the limits before the close.
   void FecharDescartando() {
     beast::error_code ignorado;
-    fluxo_.socket().shutdown(tcp::socket::shutdown_send, ignorado);
+    socket_.shutdown(tcp::socket::shutdown_send, ignorado);
     buffer_.clear();
-    fluxo_.expires_after(Limites().descarteAoFechar);
+    Prazo(Limites().descarteAoFechar);
     Descartar();
   }
 
   void Descartar() {
-    fluxo_.async_read_some(
+    socket_.async_read_some(
         buffer_.prepare(kBlocoLeitura * 4),
         [self = shared_from_this()](beast::error_code erro, std::size_t n) {
           self->descartados_ += n;
@@ -389,17 +472,20 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   }
 
   void Fechar() {
+    prazo_ = kSemPrazo;
     beast::error_code ignorado;
-    fluxo_.socket().shutdown(tcp::socket::shutdown_both, ignorado);
-    fluxo_.close();
+    socket_.shutdown(tcp::socket::shutdown_both, ignorado);
+    socket_.close(ignorado);
   }
 
-  const net::any_io_executor executor_;
-  beast::tcp_stream fluxo_;
+  tcp::socket socket_;
+  Laco& laco_;
   ServidorHttp::Escuta& escuta_;
   beast::flat_buffer buffer_{kLimiteBuffer};
   std::optional<http::request_parser<http::string_body>> leitor_;
-  http::response<http::string_body> resposta_;
+  std::string cabecalho_;
+  std::string corpo_;
+  Relogio::time_point prazo_ = kSemPrazo;
   unsigned versao_ = 11;
   std::string metodo_;
   std::string caminho_;
@@ -409,26 +495,27 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
 };
 
 void Aceitar(ServidorHttp::Escuta& escuta) {
-  escuta.aceitador.async_accept(net::make_strand(escuta.contexto),
-                                [&escuta](beast::error_code erro, tcp::socket socket) {
-                                  if (erro == net::error::operation_aborted) return;
-                                  if (erro) {
-                                    // Out of files or memory for a moment: try again shortly rather
-                                    // than spin.
-                                    escuta.pausaAceite.expires_after(kPausaAposFalhaDeAceite);
-                                    escuta.pausaAceite.async_wait([&escuta](beast::error_code e) {
-                                      if (!e) Aceitar(escuta);
-                                    });
-                                    return;
-                                  }
-                                  beast::error_code ignorado;
-                                  socket.set_option(tcp::no_delay(true), ignorado);
-                                  std::make_shared<Conexao>(std::move(socket), escuta)->Iniciar();
-                                  Aceitar(escuta);
-                                });
+  Laco& laco = escuta.Proximo();
+  escuta.aceitador->async_accept(
+      laco.contexto, [&escuta, &laco](beast::error_code erro, tcp::socket socket) {
+        if (erro == net::error::operation_aborted) return;
+        if (erro) {
+          // Out of files or memory for a moment: try again shortly rather than spin.
+          escuta.pausaAceite->expires_after(kPausaAposFalhaDeAceite);
+          escuta.pausaAceite->async_wait([&escuta](beast::error_code e) {
+            if (!e) Aceitar(escuta);
+          });
+          return;
+        }
+        beast::error_code ignorado;
+        socket.set_option(tcp::no_delay(true), ignorado);
+        auto conexao = std::make_shared<Conexao>(std::move(socket), laco, escuta);
+        net::post(laco.contexto, [conexao] { conexao->Iniciar(); });
+        Aceitar(escuta);
+      });
 }
 
-int FiosDeEntradaESaida() {
+int QuantosLacos() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
@@ -490,20 +577,27 @@ void ServidorHttp::Escutar(int porta) {
   }
   std::lock_guard trava(ciclo_);
   PararSemTrava();
-  const int fios = FiosDeEntradaESaida();
-  auto escuta = std::make_unique<Escuta>(rotas_, limites_, fios);
+  auto escuta = std::make_unique<Escuta>(rotas_, limites_, QuantosLacos());
+  net::io_context& primeiro = escuta->lacos.front()->contexto;
+  escuta->aceitador.emplace(primeiro);
+  escuta->pausaAceite.emplace(primeiro);
+  tcp::acceptor& aceitador = *escuta->aceitador;
   const tcp::endpoint endereco(net::ip::address_v4::any(), static_cast<unsigned short>(porta));
   beast::error_code erro;
-  escuta->aceitador.open(endereco.protocol(), erro);
+  aceitador.open(endereco.protocol(), erro);
   // Only SO_REUSEADDR: SO_REUSEPORT would let a second service bind the same port without an
   // error, and the port-in-use failure would never be seen.
-  if (!erro) escuta->aceitador.set_option(net::socket_base::reuse_address(true), erro);
-  if (!erro) escuta->aceitador.bind(endereco, erro);
-  if (!erro) escuta->aceitador.listen(net::socket_base::max_listen_connections, erro);
+  if (!erro) aceitador.set_option(net::socket_base::reuse_address(true), erro);
+  if (!erro) aceitador.bind(endereco, erro);
+  if (!erro) aceitador.listen(net::socket_base::max_listen_connections, erro);
   if (erro) throw ErroPortaEmUso(porta);
   Aceitar(*escuta);
-  for (int i = 0; i < fios; ++i) {
-    escuta->fios.emplace_back([&contexto = escuta->contexto] { contexto.run(); });
+  for (auto& laco : escuta->lacos) {
+    // Kept running while it has nothing to do, until the stop.
+    laco->fio = std::thread([&contexto = laco->contexto] {
+      auto trabalho = net::make_work_guard(contexto);
+      contexto.run();
+    });
   }
   escuta_ = std::move(escuta);
   portaEscutada_ = porta;
@@ -518,16 +612,16 @@ void ServidorHttp::PararSemTrava() {
   if (!escuta_) return;
   portaEscutada_ = 0;
   Escuta& escuta = *escuta_;
-  net::post(escuta.contexto, [&escuta] {
+  net::post(escuta.lacos.front()->contexto, [&escuta] {
     beast::error_code ignorado;
-    escuta.aceitador.close(ignorado);
-    escuta.pausaAceite.cancel();
+    escuta.aceitador->close(ignorado);
+    escuta.pausaAceite->cancel();
   });
   // Requests in progress end and their answers go out (a "/paramupdate" that moved the port is
-  // answered on the old one); idle connections are then dropped with the loop.
+  // answered on the old one); idle connections are then dropped with the loops.
   escuta.AguardarAndamento();
-  escuta.contexto.stop();
-  for (auto& fio : escuta.fios) fio.join();
+  for (auto& laco : escuta.lacos) laco->contexto.stop();
+  for (auto& laco : escuta.lacos) laco->fio.join();
   escuta.trabalhadores.Encerrar();
   escuta_.reset();
 }
