@@ -59,7 +59,7 @@ const std::pair<const char*, const char*> kCabecalhosCors[] = {
 // Room for the headers and what a client sends ahead of them. A chunk-size line or anything
 // else that never ends fills it and ends the request, so no client makes it grow further.
 constexpr std::size_t kLimiteBuffer = 64 * 1024;
-constexpr std::size_t kBlocoLeitura = 4096;
+constexpr std::size_t kBlocoLeitura = 1024;
 // After the system refuses a connection (no file left), accepting waits this long.
 constexpr std::chrono::milliseconds kPausaAposFalhaDeAceite{50};
 
@@ -185,7 +185,7 @@ struct Laco {
 // One listen: the event loops, the listening socket and the workers.
 struct ServidorHttp::Escuta {
   Escuta(const Roteador& r, const LimitesConexao& l, int quantosLacos)
-      : rotas(r), limites(l), trabalhadores(l.trabalhadores, std::chrono::seconds(30)) {
+      : rotas(r), limites(l), trabalhadores({.maximo = l.trabalhadores}) {
     for (int i = 0; i < quantosLacos; ++i) lacos.push_back(std::make_unique<Laco>());
   }
 
@@ -446,6 +446,9 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
                          beast::error_code erro, std::size_t) {
                        if (erro) return self->Fechar();
                        if (self->fecharAposResposta_) return self->FecharDescartando();
+                       // An idle connection keeps no answer nor request behind.
+                       std::string().swap(self->corpo_);
+                       self->leitor_.reset();
                        self->AguardarPedido();
                      });
   }

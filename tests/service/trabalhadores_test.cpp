@@ -4,9 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <future>
-#include <iterator>
 #include <mutex>
 
 #include "tests/comum/apoio.h"
@@ -16,17 +14,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t FiosDoProcesso() {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                    std::filesystem::directory_iterator()));
-}
-
-// Tasks that wait hold a worker each, up to the maximum; past it a task waits its turn, and the
-// workers a burst started end once idle.
+// Tasks that wait hold a worker each, up to the maximum (past the first, each after the
+// patience of the task it is for); past it a task waits its turn, and the workers a burst
+// started end once idle.
 TEST(Trabalhadores, CresceAteOMaximoEEncolheQuandoOcioso) {
-  const std::size_t antes = FiosDoProcesso();
-  Trabalhadores trabalhadores(3, 100ms);
+  Trabalhadores trabalhadores({.maximo = 3, .nucleo = 1, .paciencia = 5ms, .ociosidade = 100ms});
   std::promise<void> soltar;
   std::shared_future<void> solto = soltar.get_future().share();
   std::atomic<int> comecadas{0};
@@ -39,16 +31,16 @@ TEST(Trabalhadores, CresceAteOMaximoEEncolheQuandoOcioso) {
   EXPECT_TRUE(teste::EsperarAte([&] { return comecadas == 3; }, 5s));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(comecadas, 3) << "a fourth worker past the maximum";
-  EXPECT_GE(FiosDoProcesso(), antes + 3);
+  EXPECT_EQ(trabalhadores.Vivos(), 3u);
   soltar.set_value();
   EXPECT_TRUE(teste::EsperarAte([&] { return comecadas == 4; }, 5s));
-  EXPECT_TRUE(teste::EsperarAte([&] { return FiosDoProcesso() <= antes; }, 5s))
+  EXPECT_TRUE(teste::EsperarAte([&] { return trabalhadores.Vivos() == 0; }, 5s))
       << "idle workers did not end";
 }
 
 // A stop runs what was already queued, waits for it, and takes nothing after.
 TEST(Trabalhadores, EncerrarTerminaOQueEstaNaFila) {
-  Trabalhadores trabalhadores(1, 10s);
+  Trabalhadores trabalhadores({.maximo = 1});
   std::atomic<int> feitas{0};
   for (int i = 0; i < 5; ++i) {
     trabalhadores.Enfileirar([&] {
