@@ -131,7 +131,8 @@ TEST_F(ApiHostil, CorpoAlemDoLimiteE413SemSerLidoInteiro) {
 
 // A body that no route reads stays in the connection: served on, it would be parsed as the
 // next requests, and a request hidden in it would run (here, a save of the configuration). So
-// would a body whose length the service cannot tell: an invalid or a repeated Content-Length.
+// would a body whose length the service cannot tell: an invalid or a repeated Content-Length, a
+// transfer coding other than chunked, or both a length and chunks.
 TEST_F(ApiHostil, CorpoNaoLidoNuncaViraOutroPedido) {
   const std::string escondido =
       "POST /api/v1/service HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
@@ -149,6 +150,9 @@ TEST_F(ApiHostil, CorpoNaoLidoNuncaViraOutroPedido) {
       {"Content-Length: -1", escondido, "400"},
       {"Content-Length: 5, 5", escondido, "400"},
       {"Content-Length: 0\r\nContent-Length: 200", escondido, "400"},
+      {"Transfer-Encoding: gzip", escondido, "400"},
+      {"Transfer-Encoding: gzip, chunked\r\nTransfer-Encoding: identity", escondido, "400"},
+      {"Transfer-Encoding: chunked\r\nContent-Length: 5", escondido, "400"},
   };
   const std::string arquivo = teste::LerArquivo(servico_.Config());
   for (const auto& caso : casos) {
