@@ -37,24 +37,9 @@ class Pasta {
   int contador_ = 0;
 };
 
-// The lines of a frame that the driver reads one at a time, without their line endings.
-std::vector<std::string> LinhasDoQuadro(const std::string& quadro) {
-  std::vector<std::string> linhas;
-  std::string linha;
-  for (char c : quadro) {
-    if (c != '\r' && c != '\n') {
-      linha += c;
-    } else if (!linha.empty()) {
-      linhas.push_back(linha);
-      linha.clear();
-    }
-  }
-  if (!linha.empty()) linhas.push_back(linha);
-  return linhas;
-}
-
-// Model ordinal (high bit: comma as the decimal separator), then the frame: every frame kind of
-// every simulated model, in every situation; a frame read line by line also gives each line.
+// Model ordinal (high bit: comma as the decimal separator), then the frame: every row of each
+// model's frame table with the answers before it, and every frame kind of every simulated model
+// in every situation; a frame read line by line also gives each line.
 void SementesDeInterpretacao(Pasta pasta) {
   const double pesos[] = {0, 0.005, 1.25, 12.5, 150.075, 999.995};
   const SituacaoBalanca situacoes[] = {SituacaoBalanca::Estavel, SituacaoBalanca::Instavel,
@@ -63,6 +48,11 @@ void SementesDeInterpretacao(Pasta pasta) {
     std::vector<QuadroSimulado> tipos = {perfil.quadro};
     for (const auto& variante : perfil.variantes) tipos.push_back(variante.quadro);
     const auto ordinal = static_cast<char>(perfil.modelo);
+    for (const auto& caso : perfil.quadros) {
+      const std::string cabeca(1, static_cast<char>(ordinal | (caso.separador == ',' ? 0x80 : 0)));
+      for (const auto& anterior : caso.anteriores) pasta.Gravar(cabeca + anterior);
+      pasta.Gravar(cabeca + caso.resposta);
+    }
     for (char virgula : {'\0', '\x80'}) {
       const std::string cabeca(1, static_cast<char>(ordinal | virgula));
       for (QuadroSimulado tipo : tipos)
@@ -71,7 +61,7 @@ void SementesDeInterpretacao(Pasta pasta) {
             const auto quadro = tipo(situacao, peso);
             if (!quadro) continue;
             pasta.Gravar(cabeca + *quadro);
-            if (perfil.emLinhas)
+            if (perfil.EmLinhas())
               for (const auto& linha : LinhasDoQuadro(*quadro)) pasta.Gravar(cabeca + linha);
           }
       pasta.Gravar(cabeca + QuadroLixo());

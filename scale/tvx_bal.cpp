@@ -1,94 +1,8 @@
 #include "scale/tvx_bal.h"
 
-#include <array>
 #include <chrono>
 
-#include "scale/tvx_bal_toledo.h"
-#include "scale/tvx_bal_toledo_2090.h"
-#include "scale/tvx_bal_toledo_2090n.h"
-#include "scale/tvx_bal_toledo_2180.h"
-#include "scale/tvx_bal_toledo_9091_8530_8540.h"
-#include "scale/tvx_bal_toledo_bcs21.h"
-#include "scale/tvx_bal_toledo_ti420.h"
-
 namespace tarvex {
-namespace {
-
-template <class Driver>
-std::unique_ptr<TTvxBALClass> Criar(TTvxBAL* dono) {
-  return std::make_unique<Driver>(dono);
-}
-
-using M = TTvxBALModelo;
-
-// A model whose driver is not built yet has no creator; selecting it is refused.
-constexpr std::array<RegistroModelo, 37> kModelos = {{
-    {M::balNenhum, "balNenhum", "TTvxBALClass", "Generica", Criar<TTvxBALClass>},
-    {M::balFilizola, "balFilizola", "TTvxBALFilizola", "Filizola", nullptr},
-    {M::balToledo, "balToledo", "TTvxBALToledo", "Toledo", Criar<TTvxBALToledo>},
-    {M::balToledo2090, "balToledo2090", "TTvxBALToledo2090", "Toledo 2090",
-     Criar<TTvxBALToledo2090>},
-    {M::balToledo2180, "balToledo2180", "TTvxBALToledo2180", "Toledo 2180",
-     Criar<TTvxBALToledo2180>},
-    {M::balUrano, "balUrano", "TTvxBALUrano", "Urano", nullptr},
-    {M::balLucasTec, "balLucasTec", "TTvxBALLucasTec", "LucasTec", nullptr},
-    {M::balMagna, "balMagna", "TTvxBALMagna", "Magna", nullptr},
-    {M::balDigitron, "balDigitron", "TTvxBALDigitron", "Digitron", nullptr},
-    {M::balMagellan, "balMagellan", "TTvxBALMagellan", "Magellan", nullptr},
-    {M::balUranoPOP, "balUranoPOP", "TTvxBALUranoPOP", "Urano", nullptr},
-    {M::balLider, "balLider", "TTvxBALLider", "Lider", nullptr},
-    {M::balRinnert, "balRinnert", "TTvxBALRinnert", "Rinnert", nullptr},
-    {M::balMuller, "balMuller", "TTvxBALMuller", "Muller", nullptr},
-    {M::balSaturno, "balSaturno", "TTvxBALSaturno", "Saturno", nullptr},
-    {M::balAFTS, "balAFTS", "TTvxBALAFTS", "AFTS", nullptr},
-    {M::balGenerica, "balGenerica", "TTvxBALClass", "Generica", Criar<TTvxBALClass>},
-    {M::balLibratek, "balLibratek", "TTvxBALLibratek", "Libratek", nullptr},
-    {M::balMicheletti, "balMicheletti", "TTvxBALMicheletti", "Micheletti", nullptr},
-    {M::balAlfa, "balAlfa", "TTvxBALAlfa", "Alfa", nullptr},
-    {M::balToledo9091_8530_8540, "balToledo9091_8530_8540", "TTvxBALToledo9091_8530_8540",
-     "Toledo 9091 8530 8540", Criar<TTvxBALToledo9091_8530_8540>},
-    {M::balWeightechWT1000, "balWeightechWT1000", "TTvxBALWeightechWT1000", "Weightech WT1000",
-     nullptr},
-    {M::balMarelCG62XL, "balMarelCG62XL", "TTvxBALMarelCG62XL", "Marel", nullptr},
-    {M::balWeightechWT3000_ABS, "balWeightechWT3000_ABS", "TTvxBALWeightechWT3000_ABS",
-     "Weightech WT3000_ABS", nullptr},
-    {M::balToledo2090N, "balToledo2090N", "TTvxBALToledo2090N", "Toledo 2090N",
-     Criar<TTvxBALToledo2090N>},
-    {M::balToledoBCS21, "balToledoBCS21", "TTvxBALToledoBCS21", "Toledo BCS21",
-     Criar<TTvxBALToledoBCS21>},
-    {M::balPrecision, "balPrecision", "TTvxBALPrecision", "Precision", nullptr},
-    {M::balDigitron_UL, "balDigitron_UL", "TTvxBALDigitron_UL", "Digitron_UL", nullptr},
-    {M::balLibratekWT3000IR, "balLibratekWT3000IR", "TTvxBALLibratekWT3000IR", "Libratek WT3000IR",
-     nullptr},
-    {M::balToledoTi420, "balToledoTi420", "TTvxBALToledoTi420", "Toledo Ti420",
-     Criar<TTvxBALToledoTi420>},
-    {M::balWeightechWT27R_ETH, "balWeightechWT27R_ETH", "TTvxbalWeightechWT27R_ETH",
-     "WeightechWT27R_ETH", nullptr},
-    {M::balCapital, "balCapital", "TTvxBALCapital", "Capital", nullptr},
-    {M::balMarte, "balMarte", "TTvxBALMarte", "Marte", nullptr},
-    {M::balLenkeLK2500, "balLenkeLK2500", "TTvxBALLenkeLK2500", "Lenke LK2500", nullptr},
-    {M::balWeighTRUTest, "balWeighTRUTest", "TTvxBALWeighTRUTest", "Weigh TRU-Test", nullptr},
-    {M::balUranoUDC, "balUranoUDC", "TTvxBALUranoUDC", "UranoUDC", nullptr},
-    {M::balSiciliano, "balSiciliano", "TTvxBALSiciliano", "Siciliano", nullptr},
-}};
-
-}  // namespace
-
-std::span<const RegistroModelo> ModelosBalanca() {
-  return kModelos;
-}
-
-std::optional<TTvxBALModelo> ModeloDoOrdinal(int ordinal) {
-  if (ordinal < 0 || ordinal >= static_cast<int>(kModelos.size())) return std::nullopt;
-  return kModelos[static_cast<std::size_t>(ordinal)].modelo;
-}
-
-const RegistroModelo& RegistroDoModelo(TTvxBALModelo modelo) {
-  int ordinal = static_cast<int>(modelo);
-  if (!ModeloDoOrdinal(ordinal))
-    throw ErroBalanca("Modelo de balança inválido: " + std::to_string(ordinal));
-  return kModelos[static_cast<std::size_t>(ordinal)];
-}
 
 TTvxBAL::TTvxBAL() {
   fsDevice.Porta("COM1");
@@ -130,7 +44,7 @@ void TTvxBAL::Modelo(TTvxBALModelo modelo) {
     throw ErroBalanca("Modelo de balança ainda não suportado: " + std::string(registro.modeloStr) +
                       " (" + std::to_string(static_cast<int>(modelo)) + ")");
   auto anterior = std::move(fsBAL);
-  auto novo = registro.criar(this);
+  auto novo = registro.criar(this, registro);
   novo->PosIni(anterior->PosIni());
   novo->PosFim(anterior->PosFim());
   novo->ArqLOG(anterior->ArqLOG());

@@ -5,74 +5,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "scale/device/tvx_device.h"
+#include "scale/modelos.h"
 #include "scale/tvx_bal_class.h"
-#include "scale/tvx_device.h"
 
 namespace tarvex {
-
-// The scale models. config.ini stores the ordinal, so this is a file format: values are only
-// ever appended, never reordered.
-enum class TTvxBALModelo : int {
-  balNenhum = 0,
-  balFilizola,
-  balToledo,
-  balToledo2090,
-  balToledo2180,
-  balUrano,
-  balLucasTec,
-  balMagna,
-  balDigitron,
-  balMagellan,
-  balUranoPOP,
-  balLider,
-  balRinnert,
-  balMuller,
-  balSaturno,
-  balAFTS,
-  balGenerica,
-  balLibratek,
-  balMicheletti,
-  balAlfa,
-  balToledo9091_8530_8540,
-  balWeightechWT1000,
-  balMarelCG62XL,
-  balWeightechWT3000_ABS,
-  balToledo2090N,
-  balToledoBCS21,
-  balPrecision,
-  balDigitron_UL,
-  balLibratekWT3000IR,
-  balToledoTi420,
-  balWeightechWT27R_ETH,
-  balCapital,
-  balMarte,
-  balLenkeLK2500,
-  balWeighTRUTest,
-  balUranoUDC,
-  balSiciliano,
-};
-
-// One row of the model registry: the one place that lists the models and their drivers.
-struct RegistroModelo {
-  TTvxBALModelo modelo;
-  std::string_view nome;       // the enumeration value, "balToledo"
-  std::string_view classe;     // the driver class, "TTvxBALToledo"
-  std::string_view modeloStr;  // the name the driver reports
-  // Creates the model's driver; empty while that driver is not built.
-  std::unique_ptr<TTvxBALClass> (*criar)(TTvxBAL* dono);
-};
-
-std::span<const RegistroModelo> ModelosBalanca();
-// The row of a model; ErroBalanca for a value outside the enumeration.
-const RegistroModelo& RegistroDoModelo(TTvxBALModelo modelo);
-// The model of a stored ordinal; nothing when no model has it.
-std::optional<TTvxBALModelo> ModeloDoOrdinal(int ordinal);
 
 // The reading event: the reading (kilograms or a code) and the raw answer.
 using TTvxBALLePeso = std::function<void(double Peso, const std::string& Resposta)>;

@@ -3,73 +3,24 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "base/conversoes.h"
 #include "base/regional.h"
+#include "scale/device/tvx_device.h"
+#include "scale/esperas.h"
 #include "scale/tvx_bal.h"
-#include "scale/tvx_device.h"
 
 namespace tarvex {
 
-std::string Copiar(std::string_view texto, int posicao, int quantidade) {
-  if (posicao < 1) posicao = 1;
-  if (quantidade < 1 || static_cast<std::size_t>(posicao) > texto.size()) return {};
-  return std::string(
-      texto.substr(static_cast<std::size_t>(posicao) - 1, static_cast<std::size_t>(quantidade)));
+double PesoDasUltimasTresIguais(const std::vector<double>& leituras) {
+  const std::size_t n = leituras.size();
+  if (n < 3 || leituras[n - 3] != leituras[n - 1] || leituras[n - 2] != leituras[n - 1])
+    return kPesoInstavel;
+  return leituras[n - 1];
 }
 
-int Posicao(std::string_view parte, std::string_view texto, int inicio) {
-  if (inicio < 1 || parte.empty()) return 0;
-  std::size_t achada = texto.find(parte, static_cast<std::size_t>(inicio) - 1);
-  return achada == std::string_view::npos ? 0 : static_cast<int>(achada) + 1;
-}
-
-int UltimaPosicao(std::string_view parte, std::string_view texto) {
-  if (parte.empty()) return 0;
-  std::size_t achada = texto.rfind(parte);
-  return achada == std::string_view::npos ? 0 : static_cast<int>(achada) + 1;
-}
-
-std::string NormalizarDecimal(std::string_view texto, char separadorDecimal) {
-  std::string normalizado(texto);
-  for (char& c : normalizado)
-    if (c == '.' || c == ',') c = separadorDecimal;
-  return normalizado;
-}
-
-std::optional<double> ConverterDecimal(std::string_view texto, char separadorDecimal) {
-  return LerReal(texto, separadorDecimal);
-}
-
-std::optional<std::int32_t> ConverterInteiro(std::string_view texto) {
-  std::size_t i = texto.find_first_not_of(' ');
-  if (i == std::string_view::npos) return std::nullopt;
-  if (texto[i] == '+' || texto[i] == '-') ++i;
-  if (i == texto.size() || texto.find_first_not_of("0123456789", i) != std::string_view::npos)
-    return std::nullopt;
-  return LerInteiro(texto);
-}
-
-std::optional<double> ConverterEscalado(std::string_view texto, double divisor,
-                                        char separadorDecimal) {
-  if (texto.find(separadorDecimal) != std::string_view::npos)
-    return ConverterDecimal(texto, separadorDecimal);
-  auto inteiro = ConverterInteiro(texto);
-  if (!inteiro) return std::nullopt;
-  return *inteiro / divisor;
-}
-
-double PesoDaLetra(std::string_view texto, std::initializer_list<LetraDeStatus> letras,
-                   double padrao) {
-  std::string aparado = Aparar(texto);
-  char letra = aparado.empty() ? ' ' : aparado.front();
-  for (const auto& l : letras)
-    if (l.letra == letra) return l.peso;
-  return padrao;
-}
-
-TTvxBALClass::TTvxBALClass(TTvxBAL* dono) {
+TTvxBALClass::TTvxBALClass(TTvxBAL* dono, const RegistroModelo& registro)
+    : fpRegistro(&registro), fpModeloStr(registro.modeloStr) {
   if (!dono) throw ErroBalanca("Essa Classe deve ser instanciada por TTvxBAL");
   fpDevice = &dono->Device();
   fpDevice->SetDefaultValues();
@@ -85,10 +36,6 @@ char TTvxBALClass::SeparadorDecimal() {
 
 std::string TTvxBALClass::HoraLog() {
   return FormatarDataHora("hh:nn:ss:zzz", Agora(), RegionalAtual());
-}
-
-void TTvxBALClass::Esperar(int milissegundos) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milissegundos));
 }
 
 void TTvxBALClass::RegistrarLog(const std::string& linha) {
@@ -140,12 +87,18 @@ void TTvxBALClass::Desativar() {
   fAtivo = false;
 }
 
+// A scale that is only listened to gets no request and no log line.
 void TTvxBALClass::SolicitarPeso() {
-  EnviarRequisicao(std::string(1, ENQ));
+  const LeituraDoModelo& leitura = fpRegistro->leitura;
+  if (!leitura.pedido.empty()) EnviarRequisicao(leitura.pedido, leitura.limparAntes);
 }
 
 void TTvxBALClass::LeSerial(int MillisecTimeOut) {
-  LerEInterpretar(MillisecTimeOut);
+  const LeituraDoModelo& leitura = fpRegistro->leitura;
+  if (leitura.forma == FormaLeitura::EmLinhas)
+    LerEmLinhas(leitura.linhas, MillisecTimeOut, leitura.decidir);
+  else
+    LerEInterpretar(MillisecTimeOut);
   RegistrarLeitura();
 }
 
@@ -163,8 +116,7 @@ void TTvxBALClass::LerEInterpretar(int MillisecTimeOut) {
   }
 }
 
-void TTvxBALClass::LerEmLinhas(int quantidade, int MillisecTimeOut,
-                               double (*decidir)(const std::vector<double>& leituras)) {
+void TTvxBALClass::LerEmLinhas(int quantidade, int MillisecTimeOut, DecisaoDasLinhas decidir) {
   fpUltimoPesoLido = 0;
   fpUltimaResposta.clear();
   try {
@@ -182,9 +134,10 @@ void TTvxBALClass::LerEmLinhas(int quantidade, int MillisecTimeOut,
 }
 
 double TTvxBALClass::LePeso(int MillisecTimeOut) {
-  if (fpModeloStr == "Generica") return AguardarPesoValido(MillisecTimeOut, true);
+  if (fpRegistro->leitura.forma == FormaLeitura::RepeteAteEstavel)
+    return AguardarPesoValido(MillisecTimeOut, true);
   SolicitarPeso();
-  Esperar(200);
+  Esperar(fpRegistro->leitura.espera);
   LeSerial(MillisecTimeOut);
   return fpUltimoPesoLido;
 }
@@ -196,11 +149,12 @@ double TTvxBALClass::AguardarPesoValido(int aMillisecTimeOut, bool aReenviar) {
   while (peso == kPesoInstavel && Relogio::now() < prazo) {
     if (aReenviar) {
       SolicitarPeso();
-      Esperar(200);
+      Esperar(fpRegistro->leitura.espera);
     }
     auto distancia =
         std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now()).count();
-    LeSerial(static_cast<int>(std::max<long long>(std::llabs(distancia), 1000)));
+    const long long janelaMinima = DuracaoDaEspera(esperas::kJanelaMinimaDeLeitura).count();
+    LeSerial(static_cast<int>(std::max<long long>(std::llabs(distancia), janelaMinima)));
     peso = fpUltimoPesoLido;
   }
   return peso;
@@ -216,7 +170,7 @@ double TTvxBALClass::InterpretarRepostaPeso(const std::string& aResposta) {
   if (texto.empty()) throw ErroBalanca("Resposta sem peso nas posições configuradas");
   char separador = SeparadorDecimal();
   if (auto peso = ConverterEscalado(NormalizarDecimal(texto, separador), 1000, separador))
-    return *peso;
+    return PesoDeCampoComSinal(*peso);
   return PesoDaLetra(texto, kLetrasINS, 0);
 }
 

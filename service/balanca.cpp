@@ -5,6 +5,7 @@
 
 #include "base/conversoes.h"
 #include "base/regional.h"
+#include "scale/esperas.h"
 #include "service/config.h"
 #include "service/estado.h"
 #include "service/inicializar.h"
@@ -206,7 +207,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   FBalanca->OnLePeso(nullptr);
 
   const TConfigBalanca config = ConfigBalanca.Copia();
-  double resultado = -9;
+  double resultado = kSemLeitura;
   bool lido = false;
   for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro && !lido; ++tentativa) {
     try {
@@ -217,7 +218,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
         continue;
       }
       resultado = FBalanca->LePeso(config.TimeOutLePeso);
-      if (resultado > -1) {
+      if (LeituraValida(resultado)) {
         log(ClassNameGet + " - Peso recebido: " + Peso3(resultado));
         lido = true;
         break;
@@ -228,14 +229,14 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
     } catch (const std::exception& erro) {
       log(ClassNameGet + " - " +
           Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
-      resultado = -9;
+      resultado = kSemLeitura;
       Pausar();
     }
   }
   if (!lido)
     log(ClassNameGet + " - Erro: Número máximo de tentativas atingido. Falha ao obter o peso.");
 
-  if (resultado == -9)
+  if (resultado == kSemLeitura)
     DesconectarTravado();
   else
     ConfigBalanca.Alterar(
@@ -248,7 +249,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
 double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
   std::lock_guard trava(FTroca);
   const TConfigBalanca config = ConfigBalanca.Copia();
-  double resultado = -9;
+  double resultado = kSemLeitura;
   for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro; ++tentativa) {
     try {
       resultado = FBalanca->LePeso(config.TimeOutLePeso);
@@ -257,31 +258,31 @@ double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool Ig
         const char terminador = static_cast<char>(config.CharCaracterTerminator & 0xFF);
         if (verificaTerminador &&
             FBalanca->UltimaResposta().find(terminador) == std::string::npos) {
-          resultado = -1;
-          Dormir(300);
+          resultado = kPesoInstavel;
+          Esperar(esperas::kConfirmacaoZero);
           continue;
         }
         for (int i = 0; i < config.QtdConsistirPesoZeroMonitor; ++i) {
           FRespostaBal = FBalanca->UltimaResposta();
-          Dormir(300);
+          Esperar(esperas::kConfirmacaoZero);
           resultado = FBalanca->LePeso(config.TimeOutLePeso);
           if (FBalanca->UltimaResposta() != FRespostaBal) {
-            resultado = -1;
+            resultado = kPesoInstavel;
             break;
           }
         }
       }
-      if (resultado > -1) break;
+      if (LeituraValida(resultado)) break;
       Pausar();
     } catch (const std::exception& erro) {
       if (!IgnoredLog)
         GravarLog(ClassNameGet + " - LerPesoMonitora - " +
                   Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
-      resultado = -9;
+      resultado = kSemLeitura;
       Pausar();
     }
   }
-  if (resultado == -9) DesconectarTravado();
+  if (resultado == kSemLeitura) DesconectarTravado();
   return resultado;
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/regional.h"
+#include "scale/device/roteiro.h"
+#include "scale/esperas.h"
 #include "scale/tvx_bal.h"
 
 namespace tarvex::teste {
@@ -27,24 +30,31 @@ class RegionalDeTeste {
   Regional anterior_;
 };
 
-// One answer frame of a model and what its driver must read from it. Each driver's test file
-// keeps a table of these and instantiates QuadrosDoDriverTest with it:
-//   INSTANTIATE_TEST_SUITE_P(Toledo, QuadrosDoDriverTest, testing::ValuesIn(kQuadrosToledo));
-struct CasoDeQuadro {
-  const char* legenda;
-  TTvxBALModelo modelo;
-  std::string resposta;
-  char separador;  // the regional decimal separator in force
-  double esperado;
-  int posIni = 0;
-  int posFim = 0;
+// The product's own pauses for one test, where a real scale's answer needs the whole protocol wait
+// to arrive (a model read the default way whose frames the simulator sends in pieces).
+class EsperasDoProduto {
+ public:
+  EsperasDoProduto() : anterior_(DivisorDasEsperas()) { DefinirDivisorDasEsperas(1); }
+  ~EsperasDoProduto() { DefinirDivisorDasEsperas(anterior_); }
+  EsperasDoProduto(const EsperasDoProduto&) = delete;
+  EsperasDoProduto& operator=(const EsperasDoProduto&) = delete;
+
+ private:
+  int anterior_;
 };
 
-inline std::ostream& operator<<(std::ostream& saida, const CasoDeQuadro& caso) {
-  return saida << RegistroDoModelo(caso.modelo).nome << ": " << caso.legenda;
-}
-
-// A fresh component of the case's model reads the frame: the driver's state starts anew.
-class QuadrosDoDriverTest : public testing::TestWithParam<CasoDeQuadro> {};
+// A component of one model on a scripted scale: the test writes the script, reads through the
+// component as the service does, and finds every log line the driver wrote in `linhas`.
+struct BalancaRoteirizada {
+  explicit BalancaRoteirizada(TTvxBALModelo modelo) {
+    bal.Modelo(modelo);
+    bal.Porta("ROTEIRO");
+    bal.Device().Roteirizar(roteiro);
+    bal.OnGravarLog([this](const std::string& linha, bool&) { linhas.push_back(linha); });
+  }
+  std::shared_ptr<Roteiro> roteiro = std::make_shared<Roteiro>();
+  TTvxBAL bal;
+  std::vector<std::string> linhas;
+};
 
 }  // namespace tarvex::teste

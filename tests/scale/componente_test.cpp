@@ -103,7 +103,7 @@ TEST_P(ComponenteTest, SemRespostaDaMenos9ELogaALinhaDeLeitura) {
   TTvxBAL bal;
   PrepararGenerica(bal, simulador.Porta());
   bal.ArqLOG((pasta_ / "balanca.log").string());
-  EXPECT_EQ(bal.LePeso(300), kSemLeitura);
+  EXPECT_EQ(bal.LePeso(150), kSemLeitura);
   EXPECT_EQ(bal.UltimaResposta(), "");
   EXPECT_FALSE(bal.Ativo());
   std::string log = teste::LerArquivo(pasta_ / "balanca.log");
@@ -131,7 +131,7 @@ TEST_P(ComponenteTest, InstavelRepeteOPedidoAtePrazo) {
   ASSERT_EQ(simulador.Comando("instavel"), "OK instavel");
   TTvxBAL bal;
   PrepararGenerica(bal, simulador.Porta());
-  EXPECT_EQ(bal.LePeso(1500), kPesoInstavel);
+  EXPECT_EQ(bal.LePeso(200), kPesoInstavel);
   EXPECT_GE(simulador.Requisicoes(), 2);
   ASSERT_EQ(simulador.Comando("estavel"), "OK estavel");
   EXPECT_DOUBLE_EQ(bal.LePeso(600), 2);

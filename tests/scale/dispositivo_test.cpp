@@ -11,10 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "scale/tvx_device.h"
+#include "scale/device/descoberta.h"
+#include "scale/device/roteiro.h"
+#include "scale/device/tvx_device.h"
 #include "tests/comum/apoio.h"
 
 namespace tarvex {
@@ -315,18 +318,6 @@ TEST_F(LeituraSerialTest, TerminadorGuardaORestoParaALeituraSeguinte) {
   EXPECT_THROW(device_.LeString(100, 0, "\r"), ErroDispositivo);
 }
 
-TEST_F(LeituraSerialTest, TerminadorReiniciaOPrazoACadaChegada) {
-  std::jthread escritor([&] {
-    for (const char* parte : {"A", "B", "C", "\r"}) {
-      std::this_thread::sleep_for(150ms);
-      linha_.Escrever(parte);
-    }
-  });
-  // 600 ms in all, never more than 150 ms without a byte: a 400 ms time-out holds, with room
-  // for a busy machine's late wake-ups.
-  EXPECT_EQ(device_.LeString(400, 0, "\r"), "ABC");
-}
-
 TEST_F(LeituraSerialTest, SemFormaDevolveOQueChegouEEsgotaSemNada) {
   linha_.Escrever("XYZ");
   EXPECT_EQ(device_.LeString(1000), "XYZ");
@@ -351,6 +342,18 @@ TEST_F(LeituraSerialTest, LinhaQueSomeEUmErroNaLeituraNaoUmaEspera) {
   auto inicio = Relogio::now();
   EXPECT_THROW(device_.LeString(3000), ErroDispositivo);
   EXPECT_LT(MilissegundosDesde(inicio), 1000);
+}
+
+// A scripted line whose pieces arrive 40 ms apart: 120 ms in all, never 100 ms without a byte.
+TEST(LeituraRoteirizadaTest, TerminadorReiniciaOPrazoACadaChegada) {
+  auto roteiro = std::make_shared<Roteiro>();
+  roteiro->Trocar({"?", {{"A", 40ms}, {"B", 40ms}, {"C\r", 40ms}}});
+  TTvxDevice device;
+  device.Porta("ROTEIRO");
+  device.Roteirizar(roteiro);
+  device.Ativar();
+  device.EnviaString("?");
+  EXPECT_EQ(device.LeString(100, 0, "\r"), "ABC");
 }
 
 TEST(LeituraTcpTest, PeerQueFechaDuranteALeituraEUmErroImediato) {

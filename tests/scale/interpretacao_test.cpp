@@ -1,5 +1,5 @@
 // The shared conversions and the generic interpretation: pure functions of the answer, the
-// driver's positions and the decimal separator.
+// driver's positions and the decimal separator. The generic frames are in its frame table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,10 +9,6 @@
 
 namespace tarvex {
 namespace {
-
-using teste::CasoDeQuadro;
-using teste::QuadrosDoDriverTest;
-using teste::RegionalDeTeste;
 
 TEST(CopiarTest, SegueAsRegrasDePosicaoDeUmTextoDeBytes) {
   EXPECT_EQ(Copiar("ABCDEF", 2, 3), "BCD");
@@ -54,40 +50,6 @@ TEST(ConversoesTest, LetraDeStatusUsaOPrimeiroCaractereAparado) {
   EXPECT_EQ(PesoDaLetra("", kLetrasINS, -9), -9);
   EXPECT_EQ(PesoDaLetra("C", {{'C', -11}}, 0), -11);
 }
-
-TEST_P(QuadrosDoDriverTest, LeOQuadroComoEsperado) {
-  const CasoDeQuadro& caso = GetParam();
-  RegionalDeTeste regional(caso.separador);
-  TTvxBAL bal;
-  bal.Modelo(caso.modelo);
-  bal.PosIni(caso.posIni);
-  bal.PosFim(caso.posFim);
-  EXPECT_DOUBLE_EQ(bal.InterpretarRepostaPeso(caso.resposta), caso.esperado);
-}
-
-constexpr auto kGenerica = TTvxBALModelo::balGenerica;
-
-//  Weight at PosIni 6 for PosFim 4 characters:
-//    A B C D _ 1 , 2 5 _ k g
-//    1 2 3 4 5 6 7 8 9 0 1 2
-const CasoDeQuadro kQuadrosGenericos[] = {
-    {"vírgula decimal", kGenerica, "ABCD 1,25 kg", ',', 1.25, 6, 4},
-    {"ponto vira o separador regional", kGenerica, "ABCD 1.25 kg", ',', 1.25, 6, 4},
-    {"vírgula vira o separador regional", kGenerica, "ABCD 1,25 kg", '.', 1.25, 6, 4},
-    {"inteiro dividido por 1000", kGenerica, "ABCD 1250 kg", ',', 1.25, 6, 4},
-    {"campo longo demais falha e cai na letra '1'", kGenerica, "ABCD 1250 kg", ',', 0, 6, 12},
-    {"posições zeradas", kGenerica, "ABCD 1250 kg", ',', 0, 0, 0},
-    {"modelo nenhum também é genérico", TTvxBALModelo::balNenhum, "ABCD 1250 kg", ',', 1.25, 6, 4},
-    {"resposta vazia", kGenerica, "", ',', 0, 6, 4},
-    {"I instável", kGenerica, "ABCD I    kg", ',', kPesoInstavel, 6, 4},
-    {"N negativo", kGenerica, "ABCD N    kg", ',', kPesoNegativo, 6, 4},
-    {"S sobrecarga", kGenerica, "ABCD S    kg", ',', kSobrecarga, 6, 4},
-    {"outra letra", kGenerica, "ABCD X    kg", ',', 0, 6, 4},
-    {"campo além do fim", kGenerica, "ABCD 12", '.', 0.012, 6, 10},
-    {"dois separadores", kGenerica, "ABCD 1.2.5kg", ',', 0, 6, 5},
-};
-
-INSTANTIATE_TEST_SUITE_P(Generica, QuadrosDoDriverTest, testing::ValuesIn(kQuadrosGenericos));
 
 TEST(InterpretacaoGenericaErroTest, BrancosNasPosicoesSaoUmErroQueALeituraTornaMenos9) {
   TTvxBAL bal;

@@ -34,7 +34,7 @@ TEST(QuadrosSimuladosTest, CadaDriverLeOsQuadrosDoSeuModelo) {
     teste::RegionalDeTeste regional(separador);
     for (const auto& perfil : PerfisSimulados()) {
       // Read line by line, these frames are no single answer: the reads in lines check them.
-      if (perfil.emLinhas) continue;
+      if (perfil.EmLinhas()) continue;
       TTvxBAL bal;
       bal.Modelo(perfil.modelo);
       bal.PosIni(perfil.posIni);
@@ -48,6 +48,28 @@ TEST(QuadrosSimuladosTest, CadaDriverLeOsQuadrosDoSeuModelo) {
           EXPECT_NEAR(bal.InterpretarRepostaPeso(*quadro), perfil.leitura(situacao, peso), 1e-9);
         }
       }
+    }
+  }
+}
+
+// "tabela N" plays a row of the model's frame table as it stands (for a model read in lines, as
+// every line), and the driver reads it over the wire as the table says.
+TEST(SimuladorProgramaTest, TabelaTocaALinhaComoEsta) {
+  for (auto modelo : {TTvxBALModelo::balToledoBCS21, TTvxBALModelo::balToledoTi420}) {
+    const simulacao::PerfilSimulado* perfil = simulacao::PerfilSimuladoDe(modelo);
+    ASSERT_NE(perfil, nullptr);
+    SimuladorBalancaTeste simulador(
+        {"--tcp", "0", "--modelo", std::to_string(static_cast<int>(modelo))});
+    TTvxBAL bal;
+    bal.Modelo(modelo);
+    bal.Porta(simulador.Porta());
+    for (std::size_t linha = 1; linha <= 4 && linha <= perfil->quadros.size(); ++linha) {
+      const auto& caso = perfil->quadros[linha - 1];
+      SCOPED_TRACE(caso.legenda);
+      teste::RegionalDeTeste regional(caso.separador);
+      ASSERT_EQ(simulador.Comando("tabela " + std::to_string(linha)),
+                std::string("OK tabela ") + caso.legenda);
+      EXPECT_DOUBLE_EQ(bal.LePeso(1000), caso.esperado);
     }
   }
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "scale/tvx_bal.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
+#include "tests/scale/apoio_balanca.h"
 #include "tools/simulador/quadros.h"
 
 namespace tarvex {
@@ -60,6 +62,8 @@ TEST_P(LeituraToledoTest, LePesoDeCadaSituacaoQueOModeloEnvia) {
   const auto [modelo, pseudoTerminal, atrasoMs] = GetParam();
   const simulacao::PerfilSimulado* perfil = simulacao::PerfilSimuladoDe(modelo);
   ASSERT_NE(perfil, nullptr);
+  std::optional<teste::EsperasDoProduto> esperas;
+  if (perfil->pedaco > 0 && !perfil->EmLinhas()) esperas.emplace();
   BalancaSimulada balanca(modelo, pseudoTerminal, atrasoMs);
   const std::pair<SituacaoBalanca, const char*> situacoes[] = {
       {SituacaoBalanca::Estavel, "estavel"},
@@ -81,12 +85,12 @@ TEST_P(LeituraToledoTest, LePesoDeCadaSituacaoQueOModeloEnvia) {
 INSTANTIATE_TEST_SUITE_P(Modelos, LeituraToledoTest,
                          testing::Values(ModeloSimulado{TTvxBALModelo::balToledo, false},
                                          ModeloSimulado{TTvxBALModelo::balToledo2090, true},
-                                         ModeloSimulado{TTvxBALModelo::balToledo2180, true, 150},
+                                         ModeloSimulado{TTvxBALModelo::balToledo2180, true, 30},
                                          ModeloSimulado{TTvxBALModelo::balToledo9091_8530_8540,
                                                         false},
                                          ModeloSimulado{TTvxBALModelo::balToledo2090N, false},
                                          ModeloSimulado{TTvxBALModelo::balToledoBCS21, false},
-                                         ModeloSimulado{TTvxBALModelo::balToledoTi420, true, 150}));
+                                         ModeloSimulado{TTvxBALModelo::balToledoTi420, true, 30}));
 
 TEST(LeituraToledoProtocoloTest, LogTrazOProtocoloEOAvisoDeDuasCasasFicaParaAsLeiturasSeguintes) {
   teste::PastaTemporaria pasta;
@@ -154,19 +158,6 @@ TEST(LeituraToledo2180Test, SoAsTresUltimasLinhasPrecisamConcordarEUmaLinhaQueFa
   EXPECT_EQ(linhasRecebidas, 14u);
   EXPECT_NE(log.find("              UltimoPesoLido: -1 - Resposta: `01.250\r\n"), std::string::npos)
       << log;
-}
-
-TEST(LeituraToledo2090Test, PedidoNaoDescartaOQueJaChegouELixoDaMenos9) {
-  BalancaSimulada balanca(TTvxBALModelo::balToledo2090, false);
-  ASSERT_EQ(balanca.simulador.Comando("silencio"), "OK silencio");
-  ASSERT_EQ(balanca.simulador.Comando("bruto TOLEDO\\r\\n\\x021x 0034500 0000\\r\\n"), "OK bruto");
-  ASSERT_TRUE(teste::EsperarAte([&] { return balanca.bal.Device().BytesParaLer() >= 26; }, 3s));
-  EXPECT_DOUBLE_EQ(balanca.bal.LePeso(300), 34.5);
-  EXPECT_EQ(balanca.simulador.Requisicoes(), 1);
-
-  ASSERT_EQ(balanca.simulador.Comando("lixo"), "OK lixo");
-  EXPECT_DOUBLE_EQ(balanca.bal.LePeso(1000), kSemLeitura);
-  EXPECT_EQ(balanca.bal.UltimaResposta(), simulacao::QuadroLixo());
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// The self-checkout Toledo driver (balToledo): its frame kinds, status tokens, and the
-// two-decimals flag that stays with the driver object.
+// The self-checkout Toledo driver (balToledo): the frame kind it records, the frame it keeps as
+// the answer, and the two-decimals flag that stays with the driver object. Its frames, one by
+// one, are in its frame table.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "scale/drivers/toledo.h"
 #include "scale/tvx_bal.h"
-#include "scale/tvx_bal_toledo.h"
 #include "tests/scale/apoio_balanca.h"
 #include "tools/simulador/quadros.h"
 
@@ -15,8 +16,6 @@ namespace tarvex {
 namespace {
 
 using simulacao::SituacaoBalanca;
-using teste::CasoDeQuadro;
-using teste::QuadrosDoDriverTest;
 using teste::RegionalDeTeste;
 
 constexpr auto kToledo = TTvxBALModelo::balToledo;
@@ -49,65 +48,6 @@ std::string QuadroB(const std::string& campo) {
 std::string QuadroC(const std::string& campo) {
   return kStx + campo + kCr;
 }
-
-const CasoDeQuadro kQuadrosToledo[] = {
-    {"vazia", kToledo, "", ',', 0},
-    {"lixo sem STX nem CR", kToledo, "#@!?*&%$", ',', 0},
-    {"lixo com CR", kToledo, "#@!?*&%$#@!?\r\n", ',', 0},
-    // B
-    {"B inteiro em milésimos", kToledo, QuadroB("001250"), ',', 1.25},
-    {"B com ponto sob vírgula", kToledo, QuadroB("1.250"), ',', 1.25},
-    {"B com vírgula sob ponto", kToledo, QuadroB("1,250"), '.', 1.25},
-    {"B +III,III instável", kToledo, QuadroB("+III,III"), ',', kPesoInstavel},
-    {"B -III,III negativo", kToledo, QuadroB("-III,III"), ',', kPesoNegativo},
-    {"B +SSS,SSS sobrecarga", kToledo, QuadroB("+SSS,SSS"), ',', kSobrecarga},
-    {"B IIIII", kToledo, QuadroB("IIIII"), ',', kPesoInstavel},
-    {"B NNNNN", kToledo, QuadroB("NNNNN"), ',', kPesoNegativo},
-    {"B SSSSS", kToledo, QuadroB("SSSSS"), ',', kSobrecarga},
-    {"B CCCCC", kToledo, QuadroB("CCCCC"), ',', kPesoLetraC},
-    {"B EEEEE", kToledo, QuadroB("EEEEE"), ',', kPesoLetraE},
-    {"B outra letra", kToledo, QuadroB("XXXXX"), ',', 0},
-    {"B sinal some: -001.500", kToledo, QuadroB("-001.500"), ',', 1.5},
-    {"B campo vazio", kToledo, QuadroB(""), ',', 0},
-    {"B campo de brancos", kToledo, QuadroB("   "), ',', 0},
-    {"B lê da última STX", kToledo, kStx + "99" + QuadroB("002500"), ',', 2.5},
-    {"B dois separadores falha e cai na letra", kToledo, QuadroB("1.2.5"), ',', 0},
-    // C
-    {"C com brancos e ponto", kToledo, QuadroC("  1.250"), ',', 1.25},
-    {"C kg removido", kToledo, QuadroC("  1.250 kg"), '.', 1.25},
-    {"C sem CR lê até o fim", kToledo, kStx + "  2.500", ',', 2.5},
-    {"C sem STX", kToledo, "  1.250 kg\r\n", ',', 1.25},
-    {"C +III,III", kToledo, QuadroC("+III,III"), ',', kPesoInstavel},
-    {"C +SSS,SSS", kToledo, QuadroC("+SSS,SSS kg"), ',', kSobrecarga},
-    {"C inteiro", kToledo, QuadroC("1250"), ',', 1.25},
-    // P03
-    {"P03", kToledo, QuadroP03("001250"), ',', 1.25},
-    {"P03 sob ponto", kToledo, QuadroP03("001250"), '.', 1.25},
-    {"P03 com aviso de duas casas", kToledo, QuadroP03("001250", '8'), ',', 12.5},
-    {"P03 IIIIII", kToledo, QuadroP03("IIIIII"), ',', kPesoInstavel},
-    {"P03 NNNNNN", kToledo, QuadroP03("NNNNNN"), ',', kPesoNegativo},
-    {"P03 SSSSSS", kToledo, QuadroP03("SSSSSS"), ',', kSobrecarga},
-    {"P03 com lixo antes da STX", kToledo, "xy" + QuadroP03("001250"), ',', 1.25},
-    {"P03 sem STX, CR na 16ª", kToledo, "abcd001250zzzzz\r", ',', 1.25},
-    // CR at 17 exactly; one short of it or one past it, the characters are one C field.
-    {"P03 de status abc", kToledo, kStx + "abc001250000000" + kCr, ',', 1.25},
-    {"P03 curto demais vira C", kToledo, kStx + "abc00125000000" + kCr, ',', 0},
-    {"P03 longo demais vira C", kToledo, kStx + "abc0012500000000" + kCr, ',', 0},
-    // A
-    {"A", kToledo, QuadroA("001250"), ',', 1.25},
-    {"A com aviso de duas casas", kToledo, QuadroA("001250", '8'), ',', 12.5},
-    {"A com o bit 3 em outro byte", kToledo, QuadroA("001250", 'H'), ',', 12.5},
-    {"A sem o bit 3", kToledo, QuadroA("001250", '7'), ',', 1.25},
-    {"A com ponto", kToledo, QuadroA("01.250"), ',', 1.25},
-    {"A IIIIII", kToledo, QuadroA("IIIIII"), ',', kPesoInstavel},
-    {"A CR na 21ª não é A", kToledo, kStx + "0001250" + std::string(12, '0') + kCr, ',', 0},
-    // Eth
-    {"Eth", kToledo, QuadroEth("001250"), ',', 1.25},
-    {"Eth SSSSSS", kToledo, QuadroEth("SSSSSS"), ',', kSobrecarga},
-    {"Eth com ETX antes da 60ª é B", kToledo, QuadroEth("001250", 59), ',', 0},
-};
-
-INSTANTIATE_TEST_SUITE_P(Toledo, QuadrosDoDriverTest, testing::ValuesIn(kQuadrosToledo));
 
 template <class Acao>
 auto ComToledo(TTvxBAL& bal, Acao&& acao) {
@@ -193,7 +133,8 @@ TEST(ToledoTest, TrocaDeModeloComecaUmDriverNovo) {
   EXPECT_EQ(ComToledo(bal, [](auto& d) { return d.Protocolo(); }), "Protocolo B");
 }
 
-// Only balToledo offers the self-checkout commands; callers find them by the driver's class.
+// Only balToledo offers the self-checkout commands and the price; callers find the commands by
+// the driver's class.
 TEST(ToledoTest, SoOToledoEUmSelfCheckout) {
   for (const auto& registro : ModelosBalanca()) {
     if (!registro.criar) continue;
@@ -203,6 +144,9 @@ TEST(ToledoTest, SoOToledoEUmSelfCheckout) {
       return dynamic_cast<TTvxBALSelfCheckout*>(&driver) != nullptr;
     });
     EXPECT_EQ(selfCheckout, registro.modelo == kToledo) << registro.nome;
+    // The row says so too, for callers that offer the commands and the price.
+    EXPECT_EQ(registro.capacidades.comandos, selfCheckout) << registro.nome;
+    EXPECT_EQ(registro.capacidades.preco, selfCheckout) << registro.nome;
   }
 }
 

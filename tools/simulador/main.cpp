@@ -42,6 +42,8 @@ Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou
                         muda a situação (e sai de silencio e lixo)
   silencio              deixa de responder e de transmitir
   lixo                  responde com bytes que nenhum protocolo entende
+  tabela N              responde com a linha N (1 = a primeira) da tabela de quadros do
+                        modelo, como está (nos modelos lidos em linhas, a linha em cada uma)
   protocolo NOME        muda o tipo de quadro, nos modelos que têm mais de um
                         (modelo 2: P03, B, C, A, Eth, P03-2casas, A-2casas; os dois
                         últimos trazem o aviso de duas casas decimais)

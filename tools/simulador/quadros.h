@@ -1,15 +1,24 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scale/tvx_bal.h"
 
-// What the scale simulator plays for each model, as data: how a weight request looks and
-// the frame for each weight and situation. The drivers' tests read the same frames, so the
-// simulator and the drivers cannot drift apart.
+// The frames of each model, written once and read by three consumers: the model's unit test
+// (every row through a fresh driver), the simulator (which plays them) and the fuzz seeds.
+//
+// A model's frame file (tools/simulador/quadros_<family>.cpp) holds, beside its driver:
+//   - its frame table: one CasoDeQuadro per row, with a legend, the answer bytes, the decimal
+//     separator in force, the answers read before it when the driver's state matters, and the
+//     reading the driver must give;
+//   - one small function that builds its frame for any weight and situation, so the simulator
+//     plays "peso 12,5"; the table's rows are played as they stand ("tabela N");
+//   - one RegistroDeQuadros that puts both on the list below. Nothing else names the model.
 namespace tarvex::simulacao {
 
 enum class SituacaoBalanca { Estavel, Instavel, Negativo, Sobrecarga };
@@ -21,6 +30,19 @@ double LeituraEsperada(SituacaoBalanca situacao, double peso);
 using QuadroSimulado = std::optional<std::string> (*)(SituacaoBalanca situacao, double peso);
 using LeituraSimulada = double (*)(SituacaoBalanca situacao, double peso);
 
+// One row of a frame table.
+struct CasoDeQuadro {
+  const char* legenda;
+  std::string resposta;
+  char separador;  // the regional decimal separator in force
+  double esperado;
+  // Answers the same driver reads first, for the rows whose reading depends on earlier frames.
+  std::vector<std::string> anteriores = {};
+  // The positions of the generic model; 0 = none.
+  int posIni = 0;
+  int posFim = 0;
+};
+
 // Another kind of frame of a model that sends more than one, chosen with "protocolo NOME".
 struct VarianteQuadro {
   std::string_view nome;
@@ -30,28 +52,37 @@ struct VarianteQuadro {
 
 struct PerfilSimulado {
   TTvxBALModelo modelo;
-  // The bytes of one weight request; empty for a scale that transmits by itself.
-  std::string requisicao;
+  // The model's frame table.
+  std::span<const CasoDeQuadro> quadros;
   // The model's frame for a weight in kilograms (0 or more) in a situation; nothing when the
   // protocol has no frame for that situation.
-  std::optional<std::string> (*quadro)(SituacaoBalanca situacao, double peso);
+  QuadroSimulado quadro;
   // The positions the driver must be given to read these frames (generic model); 0 = none.
   int posIni = 0;
   int posFim = 0;
   // What the model's driver reads from each frame, when it differs from LeituraEsperada.
-  double (*leitura)(SituacaoBalanca situacao, double peso) = LeituraEsperada;
+  LeituraSimulada leitura = LeituraEsperada;
   // The model's other frame kinds; `quadro` is the one in force at start.
   std::span<const VarianteQuadro> variantes = {};
   // Bytes per piece of an answer sent in pieces, kIntervaloPedacosMs apart; 0 = in one write.
   int pedaco = 0;
-  // The driver reads the frame line by line and decides on the lines together, so the frame as
-  // a whole is not one answer.
-  bool emLinhas = false;
+
+  // The request bytes of the model, from its registry row; empty for a scale that transmits by
+  // itself.
+  std::string_view Requisicao() const;
+  // The driver reads the frame line by line (its registry row), so the frame as a whole is not
+  // one answer.
+  bool EmLinhas() const;
 };
 
 inline constexpr int kIntervaloPedacosMs = 10;
 
-// One profile per simulated model; a driver issue adds its models' rows.
+// Puts a model's profile on the list; one static instance per frame file.
+struct RegistroDeQuadros {
+  explicit RegistroDeQuadros(const PerfilSimulado& perfil);
+};
+
+// Every model's profile, in the order of the models.
 std::span<const PerfilSimulado> PerfisSimulados();
 // The profile of a model, or nullptr when the simulator does not play it.
 const PerfilSimulado* PerfilSimuladoDe(TTvxBALModelo modelo);
@@ -61,5 +92,8 @@ const VarianteQuadro* VarianteDe(const PerfilSimulado& perfil, std::string_view 
 
 // Bytes that no protocol reads as a weight.
 std::string QuadroLixo();
+
+// The lines of a frame that the driver reads one at a time, without their line endings.
+std::vector<std::string> LinhasDoQuadro(const std::string& quadro);
 
 }  // namespace tarvex::simulacao

@@ -1,38 +1,15 @@
-#include "tools/simulador/quadros_toledo.h"
-
+//  The frames of the self-checkout Toledo (balToledo), as its driver draws them: P03 at start,
+//  "protocolo" switches to B, C, A, Eth or a two-decimals form.
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "tools/simulador/campos.h"
+#include "tools/simulador/quadros.h"
 
 namespace tarvex::simulacao {
 namespace {
 
-const std::string kStx(1, STX), kEtx(1, ETX), kCr(1, CR);
-
-std::string Formatar(const char* formato, auto... valores) {
-  char texto[64];
-  std::snprintf(texto, sizeof texto, formato, valores...);
-  return texto;
-}
-
-// The weight as a whole number of 1/`divisor` kilograms, zero-filled to `largura`.
-std::string Inteiro(double peso, double divisor, int largura) {
-  return Formatar("%0*lld", largura, std::llround(peso * divisor));
-}
-
-// The weight with as many decimals (3 at most) as fit in `largura` characters.
-std::string Decimal(double peso, int largura) {
-  for (int decimais = 3; decimais > 0; --decimais) {
-    std::string texto = Formatar("%0*.*f", largura, decimais, peso);
-    if (static_cast<int>(texto.size()) <= largura) return texto;
-  }
-  return Formatar("%0*.0f", largura, peso);
-}
-
-double ValorDe(const std::string& campo) {
-  return std::strtod(campo.c_str(), nullptr);
-}
+std::optional<std::string> QuadroToledoP03(SituacaoBalanca situacao, double peso);
 
 // A 6-character weight field of balToledo: the weight, or a status letter repeated.
 std::string CampoToledo(SituacaoBalanca situacao, double peso, double divisor) {
@@ -117,66 +94,99 @@ constexpr std::array<VarianteQuadro, 7> kVariantesToledo = {{
     {"A-2casas", QuadroToledoA2Casas, LeituraEmCentesimos},
 }};
 
-}  // namespace
-
 std::optional<std::string> QuadroToledoP03(SituacaoBalanca situacao, double peso) {
   return QuadroP03(situacao, peso, false);
 }
 
-std::span<const VarianteQuadro> VariantesToledo() {
-  return kVariantesToledo;
+//  A: CR 21 after the STX, weight at 3 to 8, the decimals flag in the 9th byte.
+//    STX 0 0 0 1 2 5 0 f 0 0 0 0 0 0 0 0 0 0 0 0 CR
+//    1   2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 22
+std::string A(const std::string& campo, char flag = '0') {
+  return kStx + "0" + campo + flag + std::string(12, '0') + kCr;
 }
 
-std::optional<std::string> QuadroToledo2090(SituacaoBalanca situacao, double peso) {
-  char status = 'x';
-  if (situacao == SituacaoBalanca::Instavel) return std::nullopt;
-  if (situacao == SituacaoBalanca::Negativo) status = 'r';
-  if (situacao == SituacaoBalanca::Sobrecarga) status = 's';
-  return "TOLEDO 2090\r\n" + kStx + "1" + status + " " + Inteiro(peso, 1000, 7) + " 0000\r\n";
+//  P03: CR 16 after the STX, the decimals flag in the 2nd byte, weight at 5 to 10.
+//    STX f 0 0 0 0 1 2 5 0 0 0 0 0 0 0 CR
+//    1   2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 17
+std::string P03(const std::string& campo, char flag = '0') {
+  return kStx + flag + "00" + campo + "000000" + kCr;
 }
 
-std::optional<std::string> QuadroToledo2180(SituacaoBalanca situacao, double peso) {
-  if (situacao == SituacaoBalanca::Negativo || situacao == SituacaoBalanca::Sobrecarga)
-    return std::nullopt;
-  const bool estavel = situacao == SituacaoBalanca::Estavel;
-  std::string linhas;
-  for (int linha = 0; linha < 5; ++linha)
-    linhas += "`" + Decimal(estavel ? peso : peso + 0.01 * linha, 6) + kCr;
-  return linhas;
+//  Eth: "02" after the STX, weight at s+6, ETX at s+60.
+std::string Eth(const std::string& campo, int distanciaETX = 60) {
+  return kStx + "02" + "abc" + campo +
+         std::string(static_cast<std::size_t>(distanciaETX) - 12, '0') + kEtx;
 }
 
-double LeituraToledo2180(SituacaoBalanca situacao, double peso) {
-  return situacao == SituacaoBalanca::Estavel ? ValorDe(Decimal(peso, 6)) : kPesoInstavel;
+std::string B(const std::string& campo) {
+  return kStx + campo + kEtx;
 }
 
-std::optional<std::string> QuadroToledo9091(SituacaoBalanca situacao, double peso) {
-  if (situacao != SituacaoBalanca::Estavel) return std::nullopt;
-  return kStx + "AB " + Inteiro(peso, 1, 6) + "000000" + kCr;
+std::string C(const std::string& campo) {
+  return kStx + campo + kCr;
 }
 
-double LeituraToledo9091(SituacaoBalanca, double peso) {
-  return static_cast<double>(std::llround(peso));
-}
+const CasoDeQuadro kQuadros[] = {
+    {"vazia", "", ',', 0},
+    {"lixo sem STX nem CR", "#@!?*&%$", ',', 0},
+    {"lixo com CR", "#@!?*&%$#@!?\r\n", ',', 0},
+    // B
+    {"B inteiro em milésimos", B("001250"), ',', 1.25},
+    {"B com ponto sob vírgula", B("1.250"), ',', 1.25},
+    {"B com vírgula sob ponto", B("1,250"), '.', 1.25},
+    {"B +III,III instável", B("+III,III"), ',', kPesoInstavel},
+    {"B -III,III negativo", B("-III,III"), ',', kPesoNegativo},
+    {"B +SSS,SSS sobrecarga", B("+SSS,SSS"), ',', kSobrecarga},
+    {"B IIIII", B("IIIII"), ',', kPesoInstavel},
+    {"B NNNNN", B("NNNNN"), ',', kPesoNegativo},
+    {"B SSSSS", B("SSSSS"), ',', kSobrecarga},
+    {"B CCCCC", B("CCCCC"), ',', kPesoLetraC},
+    {"B EEEEE", B("EEEEE"), ',', kPesoLetraE},
+    {"B outra letra", B("XXXXX"), ',', 0},
+    {"B sinal some: -001.500", B("-001.500"), ',', 1.5},
+    {"B campo vazio", B(""), ',', 0},
+    {"B campo de brancos", B("   "), ',', 0},
+    {"B lê da última STX", kStx + "99" + B("002500"), ',', 2.5},
+    {"B dois separadores falha e cai na letra", B("1.2.5"), ',', 0},
+    // C
+    {"C com brancos e ponto", C("  1.250"), ',', 1.25},
+    {"C kg removido", C("  1.250 kg"), '.', 1.25},
+    {"C sem CR lê até o fim", kStx + "  2.500", ',', 2.5},
+    {"C sem STX", "  1.250 kg\r\n", ',', 1.25},
+    {"C +III,III", C("+III,III"), ',', kPesoInstavel},
+    {"C +SSS,SSS", C("+SSS,SSS kg"), ',', kSobrecarga},
+    {"C inteiro", C("1250"), ',', 1.25},
+    // P03
+    {"P03", P03("001250"), ',', 1.25},
+    {"P03 sob ponto", P03("001250"), '.', 1.25},
+    {"P03 com aviso de duas casas", P03("001250", '8'), ',', 12.5},
+    {"P03 IIIIII", P03("IIIIII"), ',', kPesoInstavel},
+    {"P03 NNNNNN", P03("NNNNNN"), ',', kPesoNegativo},
+    {"P03 SSSSSS", P03("SSSSSS"), ',', kSobrecarga},
+    {"P03 com lixo antes da STX", "xy" + P03("001250"), ',', 1.25},
+    {"P03 sem STX, CR na 16ª", "abcd001250zzzzz\r", ',', 1.25},
+    // CR at 17 exactly; one short of it or one past it, the characters are one C field.
+    {"P03 de status abc", kStx + "abc001250000000" + kCr, ',', 1.25},
+    {"P03 curto demais vira C", kStx + "abc00125000000" + kCr, ',', 0},
+    {"P03 longo demais vira C", kStx + "abc0012500000000" + kCr, ',', 0},
+    // A
+    {"A", A("001250"), ',', 1.25},
+    {"A com aviso de duas casas", A("001250", '8'), ',', 12.5},
+    {"A com o bit 3 em outro byte", A("001250", 'H'), ',', 12.5},
+    {"A sem o bit 3", A("001250", '7'), ',', 1.25},
+    {"A com ponto", A("01.250"), ',', 1.25},
+    {"A IIIIII", A("IIIIII"), ',', kPesoInstavel},
+    {"A CR na 21ª não é A", kStx + "0001250" + std::string(12, '0') + kCr, ',', 0},
+    // Eth
+    {"Eth", Eth("001250"), ',', 1.25},
+    {"Eth SSSSSS", Eth("SSSSSS"), ',', kSobrecarga},
+    {"Eth com ETX antes da 60ª é B", Eth("001250", 59), ',', 0},
+};
 
-std::optional<std::string> QuadroToledo2090N(SituacaoBalanca situacao, double peso) {
-  char status = '0';
-  if (situacao == SituacaoBalanca::Instavel) status = 'x';
-  if (situacao == SituacaoBalanca::Negativo) status = 'r';
-  if (situacao == SituacaoBalanca::Sobrecarga) status = 's';
-  return kStx + "1" + status + " " + Inteiro(peso, 1000, 6) + "000000" + kEtx;
-}
+const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balToledo,
+                                   .quadros = kQuadros,
+                                   .quadro = QuadroToledoP03,
+                                   .variantes = kVariantesToledo}};
 
-std::optional<std::string> QuadroToledoBCS21(SituacaoBalanca situacao, double peso) {
-  if (situacao == SituacaoBalanca::Sobrecarga) return std::nullopt;
-  const char* status = situacao == SituacaoBalanca::Instavel   ? "D+"
-                       : situacao == SituacaoBalanca::Negativo ? "S-"
-                                                               : "S+";
-  return kStx + status + Formatar("%08.2f", peso) + kCr;
-}
-
-double LeituraToledoBCS21(SituacaoBalanca situacao, double peso) {
-  if (situacao != SituacaoBalanca::Estavel) return LeituraEsperada(situacao, peso);
-  return ValorDe(Formatar("%08.2f", peso));
-}
-
+}  // namespace
 }  // namespace tarvex::simulacao

@@ -60,6 +60,20 @@ std::string DecodificarBytes(const std::string& texto) {
   return bytes;
 }
 
+}  // namespace
+
+// A row of the table as the scale sends it: as it stands, or, for a model read in lines, the
+// row as every line of the answer.
+std::string Simulador::QuadroDaTabela(const CasoDeQuadro& caso) const {
+  if (!perfil_.EmLinhas()) return caso.resposta;
+  std::string quadro;
+  for (int i = 0; i < RegistroDoModelo(perfil_.modelo).leitura.linhas; ++i)
+    quadro += caso.resposta + '\r';
+  return quadro;
+}
+
+namespace {
+
 std::optional<int> LerMilissegundos(const std::string& texto) {
   auto valor = LerInteiro(Aparar(texto));
   if (!valor || *valor < 0) return std::nullopt;
@@ -70,7 +84,7 @@ std::optional<int> LerMilissegundos(const std::string& texto) {
 
 Simulador::Simulador(const PerfilSimulado& perfil, const OpcoesSimulador& opcoes)
     : perfil_(perfil), quadro_(perfil.quadro), opcoes_(opcoes) {
-  if (opcoes_.continuoMs == 0 && perfil_.requisicao.empty()) opcoes_.continuoMs = 200;
+  if (opcoes_.continuoMs == 0 && perfil_.Requisicao().empty()) opcoes_.continuoMs = 200;
   if (opcoes_.pseudoTerminal)
     AbrirPseudoTerminal();
   else
@@ -139,7 +153,7 @@ void Simulador::LerConexao(int fd) {
 }
 
 void Simulador::ReceberRequisicoes(int fd, const std::string& bytes) {
-  const std::string& pedido = perfil_.requisicao;
+  const std::string pedido(perfil_.Requisicao());
   if (pedido.empty()) return;
   std::string& buffer = conexoes_[fd];
   buffer += bytes;
@@ -231,6 +245,7 @@ void Simulador::EnviarPedacosVencidos() {
 
 std::string Simulador::QuadroAtual() const {
   if (lixo_) return QuadroLixo();
+  if (fixo_) return *fixo_;
   return quadro_(situacao_, opcoes_.peso).value_or(std::string());
 }
 
@@ -271,6 +286,7 @@ std::string Simulador::Executar(const std::string& linha) {
   auto situacao = [&](SituacaoBalanca s) {
     situacao_ = s;
     silencio_ = lixo_ = false;
+    fixo_.reset();
     return "OK " + comando;
   };
   if (comando == "peso") {
@@ -300,6 +316,15 @@ std::string Simulador::Executar(const std::string& linha) {
   if (comando == "enviar") {
     DespacharParaTodas(QuadroAtual());
     return "OK enviar";
+  }
+  if (comando == "tabela") {
+    auto numero = LerInteiro(argumento);
+    if (!numero || *numero < 1 || *numero > static_cast<int>(perfil_.quadros.size()))
+      return "ERRO linha da tabela inexistente: " + argumento;
+    const CasoDeQuadro& caso = perfil_.quadros[static_cast<std::size_t>(*numero - 1)];
+    fixo_ = QuadroDaTabela(caso);
+    silencio_ = lixo_ = false;
+    return "OK tabela " + std::string(caso.legenda);
   }
   if (comando == "protocolo") {
     const VarianteQuadro* variante = VarianteDe(perfil_, argumento);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "tools/simulador/quadros.h"
@@ -65,6 +66,7 @@ class Simulador {
   void DespacharParaTodas(const std::string& quadro);
   void EnviarPedacosVencidos();
   std::string QuadroAtual() const;
+  std::string QuadroDaTabela(const CasoDeQuadro& caso) const;
   void ResponderVencidas();
   int EsperaMs() const;
 
@@ -74,6 +76,8 @@ class Simulador {
   SituacaoBalanca situacao_ = SituacaoBalanca::Estavel;
   bool silencio_ = false;
   bool lixo_ = false;
+  // A row of the model's table, answered as it stands in place of the built frame.
+  std::optional<std::string> fixo_;
   int mestre_ = -1;
   int escravo_ = -1;
   std::string caminhoEscravo_;

@@ -1,0 +1,96 @@
+#include "scale/device/porta.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/conversoes.h"
+
+namespace tarvex {
+namespace {
+
+std::string Maiusculas(std::string_view texto) {
+  std::string s(texto);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Minusculas(std::string_view texto) {
+  std::string s(texto);
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool ComecaCom(std::string_view texto, std::string_view inicio) {
+  return texto.substr(0, inicio.size()) == inicio;
+}
+
+bool TerminaCom(std::string_view texto, std::string_view fim) {
+  return texto.size() >= fim.size() && texto.substr(texto.size() - fim.size()) == fim;
+}
+
+// The number after a prefix such as "COM" ("COM3" gives 3); 0 when there is none.
+int NumeroApos(std::string_view texto, std::string_view prefixo) {
+  if (!ComecaCom(Maiusculas(texto), prefixo)) return 0;
+  auto numero = LerInteiro(texto.substr(prefixo.size()));
+  return numero && *numero > 0 &&
+                 texto.substr(prefixo.size()).find_first_not_of("0123456789") ==
+                     std::string_view::npos
+             ? *numero
+             : 0;
+}
+
+}  // namespace
+
+std::string PortaGuardada(std::string_view texto) {
+  std::string porta = Aparar(texto);
+  std::string inicio = Maiusculas(porta.substr(0, 3));
+  if (inicio == "COM" || inicio == "LPT") porta = Maiusculas(porta);
+  return porta;
+}
+
+bool PortaNula(std::string_view porta) {
+  return ComecaCom(Maiusculas(porta), "NULL");
+}
+
+TTvxDeviceType TipoDaPorta(std::string_view porta) {
+  if (ComecaCom(porta, "/dev/")) return TTvxDeviceType::dtSerial;
+  std::string p = Maiusculas(porta);
+  if (p == "*") return TTvxDeviceType::dtRawPrinter;
+  if (ComecaCom(p, "NULL")) return TTvxDeviceType::dtNenhum;
+  if (ComecaCom(p, "TCP:")) return TTvxDeviceType::dtTCP;
+  if (ComecaCom(p, "RAW:")) return TTvxDeviceType::dtRawPrinter;
+  if (ComecaCom(p, "BTH:")) return TTvxDeviceType::dtBlueTooth;
+  if (TerminaCom(p, ".TXT") || ComecaCom(p, "FILE:")) return TTvxDeviceType::dtFile;
+  if (ComecaCom(p, "LPT")) return TTvxDeviceType::dtParallel;
+  if (ComecaCom(p, "COM") || ComecaCom(porta, "\\\\.\\")) return TTvxDeviceType::dtSerial;
+  if (ComecaCom(p, "DLL")) return TTvxDeviceType::dtHook;
+  if (ComecaCom(p, "USB") || Minusculas(porta.substr(0, 7)) == "\\\\?\\usb")
+    return TTvxDeviceType::dtUSB;
+  // No printer names are known to the system here, so the printer rule never matches.
+  if (porta.find('\\') != std::string_view::npos) return TTvxDeviceType::dtFile;
+  return TTvxDeviceType::dtNenhum;
+}
+
+EnderecoTCP LerEnderecoTCP(std::string_view porta) {
+  std::string_view resto = porta.substr(std::min<std::size_t>(4, porta.size()));
+  EnderecoTCP endereco{std::string(resto), "9100"};
+  std::size_t doisPontos = resto.find(':');
+  if (doisPontos != std::string_view::npos) {
+    endereco.host = std::string(resto.substr(0, doisPontos));
+    std::string numero(resto.substr(doisPontos + 1, 5));
+    if (!numero.empty()) endereco.porta = numero;
+  }
+  return endereco;
+}
+
+std::string CaminhoDoDispositivo(std::string_view porta) {
+  if (ComecaCom(porta, "/dev/")) return std::string(porta);
+  std::string_view nome = ComecaCom(porta, "\\\\.\\") ? porta.substr(4) : porta;
+  if (int n = NumeroApos(nome, "COM"); n > 0) return "/dev/ttyS" + std::to_string(n - 1);
+  if (int n = NumeroApos(nome, "LPT"); n > 0) return "/dev/lp" + std::to_string(n - 1);
+  if (Maiusculas(porta.substr(0, 4)) == "USB:" && porta.size() > 4)
+    return "/dev/usb/" + std::string(porta.substr(4));
+  return {};
+}
+
+}  // namespace tarvex

@@ -1,0 +1,109 @@
+#include "scale/modelos.h"
+
+#include <array>
+#include <string>
+
+#include "scale/tvx_bal_class.h"
+
+namespace tarvex {
+
+// The drivers' creators, one per protocol family (scale/drivers/); models that share a protocol
+// share a creator and differ by their row.
+namespace drivers {
+std::unique_ptr<TTvxBALClass> CriarGenerica(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarToledo(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarToledo2090(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarToledoLinhasComCrase(TTvxBAL* dono,
+                                                        const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarToledo9091(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarToledo2090N(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarToledoBCS21(TTvxBAL* dono, const RegistroModelo& registro);
+}  // namespace drivers
+
+namespace {
+
+using M = TTvxBALModelo;
+using F = FormaLeitura;
+
+// The generic scale repeats its request while the weight is unstable.
+constexpr LeituraDoModelo kAteEstavel{.forma = F::RepeteAteEstavel};
+// The Toledo 2090 asks without purging: an answer already on its way is kept.
+constexpr LeituraDoModelo kSemLimpar{.limparAntes = false};
+// Five lines per request; the weight counts once the last three agree.
+constexpr LeituraDoModelo kCincoLinhas{
+    .forma = F::EmLinhas, .linhas = 5, .decidir = PesoDasUltimasTresIguais};
+
+// The self-checkout Toledo takes operator commands and a price.
+constexpr Capacidades kSelfCheckout{.comandos = true, .preco = true};
+
+// A model whose driver is not built yet has no creator; selecting it is refused.
+constexpr std::array<RegistroModelo, 37> kModelos = {{
+    {M::balNenhum, "balNenhum", "TTvxBALClass", "Generica", drivers::CriarGenerica, kAteEstavel},
+    {M::balFilizola, "balFilizola", "TTvxBALFilizola", "Filizola", nullptr},
+    {M::balToledo, "balToledo", "TTvxBALToledo", "Toledo", drivers::CriarToledo, {}, kSelfCheckout},
+    {M::balToledo2090, "balToledo2090", "TTvxBALToledo2090", "Toledo 2090",
+     drivers::CriarToledo2090, kSemLimpar},
+    {M::balToledo2180, "balToledo2180", "TTvxBALToledo2180", "Toledo 2180",
+     drivers::CriarToledoLinhasComCrase, kCincoLinhas},
+    {M::balUrano, "balUrano", "TTvxBALUrano", "Urano", nullptr},
+    {M::balLucasTec, "balLucasTec", "TTvxBALLucasTec", "LucasTec", nullptr},
+    {M::balMagna, "balMagna", "TTvxBALMagna", "Magna", nullptr},
+    {M::balDigitron, "balDigitron", "TTvxBALDigitron", "Digitron", nullptr},
+    {M::balMagellan, "balMagellan", "TTvxBALMagellan", "Magellan", nullptr},
+    {M::balUranoPOP, "balUranoPOP", "TTvxBALUranoPOP", "Urano", nullptr},
+    {M::balLider, "balLider", "TTvxBALLider", "Lider", nullptr},
+    {M::balRinnert, "balRinnert", "TTvxBALRinnert", "Rinnert", nullptr},
+    {M::balMuller, "balMuller", "TTvxBALMuller", "Muller", nullptr},
+    {M::balSaturno, "balSaturno", "TTvxBALSaturno", "Saturno", nullptr},
+    {M::balAFTS, "balAFTS", "TTvxBALAFTS", "AFTS", nullptr},
+    {M::balGenerica, "balGenerica", "TTvxBALClass", "Generica", drivers::CriarGenerica,
+     kAteEstavel},
+    {M::balLibratek, "balLibratek", "TTvxBALLibratek", "Libratek", nullptr},
+    {M::balMicheletti, "balMicheletti", "TTvxBALMicheletti", "Micheletti", nullptr},
+    {M::balAlfa, "balAlfa", "TTvxBALAlfa", "Alfa", nullptr},
+    {M::balToledo9091_8530_8540, "balToledo9091_8530_8540", "TTvxBALToledo9091_8530_8540",
+     "Toledo 9091 8530 8540", drivers::CriarToledo9091},
+    {M::balWeightechWT1000, "balWeightechWT1000", "TTvxBALWeightechWT1000", "Weightech WT1000",
+     nullptr},
+    {M::balMarelCG62XL, "balMarelCG62XL", "TTvxBALMarelCG62XL", "Marel", nullptr},
+    {M::balWeightechWT3000_ABS, "balWeightechWT3000_ABS", "TTvxBALWeightechWT3000_ABS",
+     "Weightech WT3000_ABS", nullptr},
+    {M::balToledo2090N, "balToledo2090N", "TTvxBALToledo2090N", "Toledo 2090N",
+     drivers::CriarToledo2090N},
+    {M::balToledoBCS21, "balToledoBCS21", "TTvxBALToledoBCS21", "Toledo BCS21",
+     drivers::CriarToledoBCS21},
+    {M::balPrecision, "balPrecision", "TTvxBALPrecision", "Precision", nullptr},
+    {M::balDigitron_UL, "balDigitron_UL", "TTvxBALDigitron_UL", "Digitron_UL", nullptr},
+    {M::balLibratekWT3000IR, "balLibratekWT3000IR", "TTvxBALLibratekWT3000IR", "Libratek WT3000IR",
+     nullptr},
+    {M::balToledoTi420, "balToledoTi420", "TTvxBALToledoTi420", "Toledo Ti420",
+     drivers::CriarToledoLinhasComCrase, kCincoLinhas},
+    {M::balWeightechWT27R_ETH, "balWeightechWT27R_ETH", "TTvxbalWeightechWT27R_ETH",
+     "WeightechWT27R_ETH", nullptr},
+    {M::balCapital, "balCapital", "TTvxBALCapital", "Capital", nullptr},
+    {M::balMarte, "balMarte", "TTvxBALMarte", "Marte", nullptr},
+    {M::balLenkeLK2500, "balLenkeLK2500", "TTvxBALLenkeLK2500", "Lenke LK2500", nullptr},
+    {M::balWeighTRUTest, "balWeighTRUTest", "TTvxBALWeighTRUTest", "Weigh TRU-Test", nullptr},
+    {M::balUranoUDC, "balUranoUDC", "TTvxBALUranoUDC", "UranoUDC", nullptr},
+    {M::balSiciliano, "balSiciliano", "TTvxBALSiciliano", "Siciliano", nullptr},
+}};
+
+}  // namespace
+
+std::span<const RegistroModelo> ModelosBalanca() {
+  return kModelos;
+}
+
+std::optional<TTvxBALModelo> ModeloDoOrdinal(int ordinal) {
+  if (ordinal < 0 || ordinal >= static_cast<int>(kModelos.size())) return std::nullopt;
+  return kModelos[static_cast<std::size_t>(ordinal)].modelo;
+}
+
+const RegistroModelo& RegistroDoModelo(TTvxBALModelo modelo) {
+  int ordinal = static_cast<int>(modelo);
+  if (!ModeloDoOrdinal(ordinal))
+    throw ErroBalanca("Modelo de balança inválido: " + std::to_string(ordinal));
+  return kModelos[static_cast<std::size_t>(ordinal)];
+}
+
+}  // namespace tarvex
