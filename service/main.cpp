@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
       break;
   }
   DefinirRegional(LerRegionalDoSistema());
+  // Two malloc arenas serve the few threads there are; one per thread would keep what each
+  // thread ever held at once (a burst of connections, a worker's request) for good.
+  mallopt(M_ARENA_MAX, 2);
   ElevarLimiteDeArquivos();
   return ExecutarServico();
 }
