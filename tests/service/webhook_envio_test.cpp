@@ -237,7 +237,9 @@ TEST(EnvioWebhookSeguro, HttpsComCertificadoConfiavel) {
   auto logger = std::make_shared<TLogger>(ldFile, pasta.Caminho().string() + "/", "");
   LogServico.Definir(logger);
   auto opcoes = OpcoesRapidas();
-  opcoes.limiteTroca = 3s;  // the handshake is slow under the sanitizers
+  // The handshake is slow under the sanitizers, and the connection's limit includes it.
+  opcoes.limiteConexao = 3s;
+  opcoes.limiteTroca = 3s;
   OpcoesWebhook.Definir(opcoes);
   TConfigWebHook webhook;
   webhook.URL = receptor.Endereco() + "/";
