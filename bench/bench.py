@@ -13,10 +13,12 @@ import argparse
 import datetime
 import http.client
 import json
+import multiprocessing
 import os
 import platform
 import queue
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -499,9 +501,10 @@ class Bancada:
                 raise FalhaBench(f"o nginx não serve {rota} como o serviço")
         duracao = "3s" if self.rapido else "10s"
         resultado = {}
+        rodadas = max(5, self.rodadas)
         for rota in rotas:
             execucoes = []
-            for rodada in range(self.rodadas):
+            for rodada in range(rodadas):
                 # Alternating who goes first spreads the drift of a noisy machine over both.
                 ordem = [("servico", servico.porta), ("nginx", nginx.porta)]
                 if rodada % 2:
@@ -638,6 +641,93 @@ class Bancada:
         self.fechar_tudo()
         return resultado
 
+    # Slow clients -----------------------------------------------------------------------------
+
+    def lentas(self):
+        """1,000 connections trickle their headers while GET /test is probed on a new connection
+        every 50 ms; the trickling runs in a process of its own, so it never delays the probes."""
+        duracao = 10 if self.rapido else 60
+        conexoes = 1000
+        elevar_limite_de_arquivos(conexoes + 256)
+        servico, _ = self.servico_com_balanca("lentas")
+        contexto = multiprocessing.get_context("fork")
+        fila = contexto.Queue()
+        parar = contexto.Event()
+        ataque = contexto.Process(target=gotejar,
+                                  args=(servico.porta, conexoes, parar, fila), daemon=True)
+        ataque.start()
+        abertas = fila.get(timeout=60)
+        latencias, falhas = [], 0
+        fim = time.monotonic() + duracao
+        while time.monotonic() < fim:
+            latencia = sondar_teste(servico.porta, 3.0)
+            if latencia is None:
+                falhas += 1
+            else:
+                latencias.append(latencia)
+            time.sleep(0.05)
+        parar.set()
+        relatorio = fila.get(timeout=30)
+        ataque.join(10)
+        self.fechar_tudo()
+        total = len(latencias) + falhas
+        print(f"  {abertas} conexões abertas de início, {relatorio['reaberturas']} reaberturas; "
+              f"{len(latencias)} de {total} sondas respondidas, p99 "
+              f"{percentil(latencias, 99):.2f} ms, máximo {max(latencias, default=0):.2f} ms")
+        return {
+            "duracao_s": duracao,
+            "conexoes": conexoes,
+            "abertas_no_inicio": abertas,
+            "reaberturas": relatorio["reaberturas"],
+            "sondas": total,
+            "respondidas": len(latencias),
+            "p99_ms": percentil(latencias, 99),
+            "mediana_ms": statistics.median(latencias) if latencias else float("nan"),
+            "max_ms": max(latencias, default=float("nan")),
+        }
+
+    # Lines that never end ----------------------------------------------------------------------
+
+    def linhas_sem_fim(self):
+        """64 connections each send a line that never ends, as fast as the service takes it
+        (reconnecting when it closes them), while the service's RSS is sampled every 100 ms."""
+        duracao = 5 if self.rapido else 20
+        casos = {
+            "tamanho_de_pedaco": (b"POST /api/v1/webhook HTTP/1.1\r\nHost: x\r\n"
+                                  b"Content-Type: application/json\r\n"
+                                  b"Transfer-Encoding: chunked\r\n\r\n", b"1"),
+            "cabecalho": (b"GET /test HTTP/1.1\r\nHost: x\r\nX-Sem-Fim: ", b"a"),
+        }
+        resultado = {"duracao_s": duracao, "conexoes": 64}
+        for caso, (inicio, enchimento) in casos.items():
+            servico, _ = self.servico_com_balanca(f"linhas-{caso}")
+            time.sleep(1.0)
+            ocioso = rss_kib(servico.pid)
+            contexto = multiprocessing.get_context("fork")
+            fila = contexto.Queue()
+            parar = contexto.Event()
+            ataque = contexto.Process(target=encher_linhas,
+                                      args=(servico.porta, 64, inicio, enchimento, parar, fila),
+                                      daemon=True)
+            ataque.start()
+            pico = ocioso
+            fim = time.monotonic() + duracao
+            while time.monotonic() < fim:
+                pico = max(pico, rss_kib(servico.pid))
+                time.sleep(0.1)
+            parar.set()
+            enviados = fila.get(timeout=30)
+            ataque.join(10)
+            responde = sondar_teste(servico.porta, 3.0) is not None
+            self.fechar_tudo()
+            resultado[caso] = {"rss_ocioso_kib": ocioso, "rss_pico_kib": pico,
+                               "crescimento_mib": (pico - ocioso) / 1024,
+                               "mib_enviados": enviados / 2**20, "responde_depois": responde}
+            print(f"  {caso}: RSS ocioso {ocioso} KiB, pico {pico} KiB "
+                  f"(+{(pico - ocioso) / 1024:.2f} MiB) com {enviados / 2**20:.0f} MiB enviados; "
+                  f"responde depois: {responde}")
+        return resultado
+
     # Memory ------------------------------------------------------------------------------------
 
     def memoria(self):
@@ -691,6 +781,100 @@ class Bancada:
             self.fechar_tudo()
         print("  " + ", ".join(f"{t:.1f}" for t in tempos) + " ms")
         return {"partida_ms": resumo(tempos)}
+
+
+def elevar_limite_de_arquivos(quantos):
+    macio, rigido = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if macio < quantos:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(quantos, rigido), rigido))
+
+
+def sondar_teste(porta, prazo):
+    """One GET /test on a new connection: its latency in ms, None when it was not answered."""
+    inicio = time.perf_counter()
+    try:
+        with socket.create_connection(("127.0.0.1", porta), timeout=prazo) as s:
+            s.settimeout(max(0.001, prazo - (time.perf_counter() - inicio)))
+            s.sendall(b"GET /test HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+            resposta = b""
+            while True:
+                bloco = s.recv(4096)
+                if not bloco:
+                    break
+                resposta += bloco
+    except OSError:
+        return None
+    if not resposta.startswith(b"HTTP/1.1 200") or not resposta.endswith(CORPO_TESTE.encode()):
+        return None
+    return (time.perf_counter() - inicio) * 1000.0
+
+
+def gotejar(porta, quantas, parar, fila):
+    """Holds `quantas` connections that send a request line and then one header byte per second
+    each, reopening every connection the service closes. Runs in a process of its own."""
+    elevar_limite_de_arquivos(quantas + 256)
+
+    def abrir():
+        s = socket.create_connection(("127.0.0.1", porta), timeout=5)
+        s.sendall(b"GET /test HTTP/1.1\r\nHost: x\r\nX-Lento: ")
+        s.setblocking(False)
+        return s
+
+    conexoes = []
+    for _ in range(quantas):
+        try:
+            conexoes.append(abrir())
+        except OSError:
+            pass
+    fila.put(len(conexoes))
+    reaberturas = 0
+    lote = max(1, quantas // 10)
+    i = 0
+    while not parar.is_set():
+        # A tenth of the connections every 100 ms: each gets a byte a second.
+        for _ in range(lote):
+            if not conexoes:
+                break
+            i = (i + 1) % len(conexoes)
+            try:
+                conexoes[i].send(b"a")
+            except OSError:
+                conexoes[i].close()
+                try:
+                    conexoes[i] = abrir()
+                    reaberturas += 1
+                except OSError:
+                    pass
+        time.sleep(0.1)
+    for s in conexoes:
+        s.close()
+    fila.put({"reaberturas": reaberturas})
+
+
+def encher_linhas(porta, quantas, inicio, enchimento, parar, fila):
+    """`quantas` threads, each with a connection that sends `inicio` and then `enchimento` for
+    ever, reconnecting when the service closes it. Runs in a process of its own."""
+    bloco = enchimento * 65536
+    enviados = [0] * quantas
+
+    def encher(n):
+        while not parar.is_set():
+            try:
+                with socket.create_connection(("127.0.0.1", porta), timeout=2) as s:
+                    s.sendall(inicio)
+                    while not parar.is_set():
+                        s.sendall(bloco)
+                        enviados[n] += len(bloco)
+            except OSError:
+                time.sleep(0.01)
+
+    fios_ataque = [threading.Thread(target=encher, args=(n,), daemon=True) for n in range(quantas)]
+    for f in fios_ataque:
+        f.start()
+    parar.wait()
+    for f in fios_ataque:
+        f.join(5)
+    fila.put(sum(enviados))
 
 
 def ler_peso(conexao):
@@ -829,58 +1013,96 @@ def faixa(r, formato):
     return f"{formato.format(r['mediana'])} ({formato.format(r['min'])}–{formato.format(r['max'])})"
 
 
+# The same figures for the server before the event loop (cpp-httplib, a thread per connection),
+# commit a883219 on the machine of the table's first run, and what its hostile clients caused.
+ANTES = {
+    "peso_mediana": "0.94 ms; reference 0.72 ms",
+    "peso_p99": "2.63 ms; reference 2.55 ms",
+    "/test": "0.56",
+    "/api/v1/service": "0.67",
+    "responsividade": "4.05 ms",
+    "lentas": "no answer within 3 s while the clients keep opening connections",
+    "tamanho_de_pedaco": "+300 MiB in 5 s from one connection, without bound",
+    "cabecalho": "refused at 32 KiB",
+    "ocioso_a": "0.005 %",
+    "ocioso_b": "0.076 %",
+    "rss_inicial": "8.98 MiB",
+    "crescimento": "4.90 MiB",
+    "partida": "9.1 ms",
+}
+
+
 def linhas_tabela(resultados):
     linhas = []
 
-    def linha(figura, valor, meta, atingida):
-        linhas.append((figura, valor, meta, "yes" if atingida else "**no**"))
+    def linha(figura, valor, meta, atingida, antes):
+        linhas.append((figura, valor, meta, "yes" if atingida else "**no**", ANTES.get(antes, "")))
 
     p = resultados.get("sobrecarga_peso")
     if p:
         linha("Weight read overhead, median (latency − 200 ms)",
               f"{faixa(p['mediana_ms'], '{:.2f} ms')}; reference "
               f"{p['referencia_mediana_ms']['mediana']:.2f} ms", "≤ 2 ms",
-              p["mediana_ms"]["mediana"] <= 2)
+              p["mediana_ms"]["mediana"] <= 2, "peso_mediana")
+        # Its p99 swings with the machine as much as the reference's does: it is judged
+        # against the reference taken in the same run.
+        referencia = p["referencia_p99_ms"]["mediana"]
         linha("Weight read overhead, p99",
-              f"{faixa(p['p99_ms'], '{:.2f} ms')}; reference "
-              f"{p['referencia_p99_ms']['mediana']:.2f} ms", "≤ 5 ms",
-              p["p99_ms"]["mediana"] <= 5)
+              f"{faixa(p['p99_ms'], '{:.2f} ms')}; reference {referencia:.2f} ms",
+              "≤ reference + 2 ms", p["p99_ms"]["mediana"] <= referencia + 2, "peso_p99")
     v = resultados.get("vazao")
     if v:
         for rota in ["/test", "/api/v1/service"]:
             r = v[rota]
             linha(f"Throughput GET {rota} (service ÷ nginx)",
                   f"{faixa(r['razao'], '{:.2f}')}; {r['servico_rps']['mediana']:.0f} vs "
-                  f"{r['nginx_rps']['mediana']:.0f} req/s", "≥ 0.5",
-                  r["razao"]["mediana"] >= 0.5)
+                  f"{r['nginx_rps']['mediana']:.0f} req/s", "≥ 0.8",
+                  r["razao"]["mediana"] >= 0.8, rota)
     s = resultados.get("responsividade")
     if s:
         linha("Responsiveness: p99 GET /test, 16 weight requests waiting",
               f"{faixa(s['p99_ms'], '{:.2f} ms')}; without them "
               f"{s['p99_sem_carga_ms']['mediana']:.2f} ms", "≤ 10 ms",
-              s["p99_ms"]["mediana"] <= 10)
+              s["p99_ms"]["mediana"] <= 10, "responsividade")
+    l = resultados.get("lentas")
+    if l:
+        linha(f"Slow clients: p99 GET /test while {l['conexoes']:,} connections trickle their "
+              f"headers for {l['duracao_s']} s",
+              f"{l['p99_ms']:.2f} ms; {l['respondidas']} of {l['sondas']} probes answered",
+              "every probe answered, ≤ 50 ms",
+              l["respondidas"] == l["sondas"] and l["p99_ms"] <= 50, "lentas")
+    e = resultados.get("linhas_sem_fim")
+    if e:
+        for caso, nome in [("tamanho_de_pedaco", "an endless chunk-size line"),
+                           ("cabecalho", "an endless header line")]:
+            c = e[caso]
+            linha(f"Memory: RSS above idle, {e['conexoes']} connections each sending {nome}",
+                  f"{c['crescimento_mib']:.2f} MiB ({c['mib_enviados']:.0f} MiB sent in "
+                  f"{e['duracao_s']} s)", "≤ 16 MiB",
+                  c["crescimento_mib"] <= 16 and c["responde_depois"], caso)
     o = resultados.get("ocioso")
     if o:
         linha("Idle CPU (a): scale connected, no monitoring",
               f"{o['a']['cpu_percentual']:.3f} % of a core; 10 s windows "
               f"{faixa(o['a']['janelas_percentual'], '{:.3f}')}", "≤ 0.1 %",
-              o["a"]["cpu_percentual"] <= 0.1)
+              o["a"]["cpu_percentual"] <= 0.1, "ocioso_a")
         linha("Idle CPU (b): manual monitor every 300 ms",
               f"{o['b']['cpu_percentual']:.3f} % of a core; 10 s windows "
               f"{faixa(o['b']['janelas_percentual'], '{:.3f}')}", "≤ 1 %",
-              o["b"]["cpu_percentual"] <= 1)
+              o["b"]["cpu_percentual"] <= 1, "ocioso_b")
     m = resultados.get("memoria")
     if m:
         linha("Memory: RSS after start", faixa(m["rss_inicial_mib"], "{:.2f} MiB"), "≤ 15 MiB",
-              m["rss_inicial_mib"]["mediana"] <= 15)
+              m["rss_inicial_mib"]["mediana"] <= 15, "rss_inicial")
         linha(f"Memory: RSS growth after {m['rodadas'][0]['pedidos']:,} mixed requests",
               f"{faixa(m['crescimento_mib'], '{:.2f} MiB')}; second half "
               f"{faixa(m['crescimento_segunda_metade_mib'], '{:.2f} MiB')}", "≤ 1 MiB",
-              m["crescimento_mib"]["mediana"] <= 1)
+              m["crescimento_mib"]["mediana"] <= 1, "crescimento")
     t = resultados.get("partida")
     if t:
         linha("Start to listening (exec → first GET /test answered)",
-              faixa(t["partida_ms"], "{:.1f} ms"), "≤ 100 ms", t["partida_ms"]["mediana"] <= 100)
+              faixa(t["partida_ms"], "{:.1f} ms"), "≤ 100 ms", t["partida_ms"]["mediana"] <= 100,
+              "partida")
     return linhas
 
 
@@ -902,11 +1124,14 @@ def escrever_relatorio(resultados, destino_md, destino_json):
         f"Each value is the median of {resultados['rodadas']} runs, the spread (min–max) in "
         "brackets. Raw numbers: results.json. `make bench` rewrites both files.",
         "",
-        "| Figure | Value | Goal | Met | Cores |",
-        "|---|---|---|---|---|",
+        "The last column is the same figure for the server before the event loop (cpp-httplib, "
+        "a thread per connection; commit a883219).",
+        "",
+        "| Figure | Value | Goal | Met | Cores | Before |",
+        "|---|---|---|---|---|---|",
     ]
-    for figura, valor, meta, atingida in linhas_tabela(resultados):
-        texto.append(f"| {figura} | {valor} | {meta} | {atingida} | {m['nucleos']} |")
+    for figura, valor, meta, atingida, antes in linhas_tabela(resultados):
+        texto.append(f"| {figura} | {valor} | {meta} | {atingida} | {m['nucleos']} | {antes} |")
     texto += ["", "How each figure is taken:", ""]
     texto += [f"- {t}" for t in COMO]
     destino_md.write_text("\n".join(texto) + "\n")
@@ -920,13 +1145,25 @@ COMO = [
     "in the same run after every other read: the client itself sleeps 200 ms and then asks "
     "GET /test, so its excess is what waking up after 200 ms and one HTTP exchange cost on "
     "this machine, without the scale.",
+    "Weight read overhead, p99: on a shared machine it swings with the machine, and so does "
+    "its reference; it is judged against the reference of the same run, at most 2 ms above it.",
     "Throughput: wrk -t2 -c64 -d10s against the service and against nginx (its own prefix, "
     "access log off, worker_processes auto) serving static files with the same bodies, "
-    "content types and CORS headers; both sides in the same run, the order alternating.",
+    "content types and CORS headers; both sides in the same run, the order alternating, at "
+    "least five rounds.",
     "Responsiveness: 500 sequential GET /test, 5 ms apart, on a persistent connection while "
     "16 GET /api/v1/peso, each on its own connection, wait on a scale told `silencio` (one "
     "that gives up after its attempts is replaced at once; all 16 are checked to be in "
     "flight at the end of each run). Without them: the same before the scale falls silent.",
+    "Slow clients: a process of its own holds 1,000 connections that each send a request "
+    "line and then one header byte a second, reopening each one the service closes at its "
+    "request deadline; meanwhile GET /test is asked on a new connection every 50 ms for 60 s, "
+    "each probe given 3 s.",
+    "Endless lines: 64 connections (threads of another process) each send the start of a "
+    "request and then one line without end as fast as the service takes it, reconnecting when "
+    "it closes them: a chunk-size line of a chunked POST, or a header line. RSS sampled every "
+    "100 ms for 20 s; the figure is its peak above the idle RSS, and GET /test must still be "
+    "answered after.",
     "Idle cost: CPU time of all the service's threads (/proc/PID/task/*/schedstat) over 60 s, "
     "in six 10 s windows; both cases run side by side, each with its own scale. In (b) the "
     "webhook is a local receiver answering 200.",
@@ -940,7 +1177,10 @@ COMO = [
 ]
 
 
-FIGURAS = ["sobrecarga_peso", "vazao", "responsividade", "ocioso", "memoria", "partida"]
+FIGURAS = ["sobrecarga_peso", "vazao", "responsividade", "lentas", "linhas_sem_fim", "ocioso",
+           "memoria", "partida"]
+# The figures the event-loop server was built to meet, for a run on a quiet machine.
+NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]
 
 
 def main():
@@ -953,6 +1193,8 @@ def main():
     argumentos.add_argument("--rapido", action="store_true",
                             help="shorter runs, to try the bench itself (not for results)")
     argumentos.add_argument("--so", nargs="*", choices=FIGURAS, help="only these figures")
+    argumentos.add_argument("--novas", action="store_true",
+                            help="only the figures of the event-loop server: " + ", ".join(NOVAS))
     argumentos.add_argument("--saida", default=str(PASTA_BENCH),
                             help="folder for results.md and results.json")
     opcoes = argumentos.parse_args()
@@ -973,7 +1215,7 @@ def main():
                   "rapido": opcoes.rapido}
     inicio = time.monotonic()
     try:
-        for figura in opcoes.so or FIGURAS:
+        for figura in opcoes.so or (NOVAS if opcoes.novas else FIGURAS):
             print(f"bench: {figura}", flush=True)
             comeco = time.monotonic()
             resultados[figura] = getattr(bancada, figura)()
@@ -984,7 +1226,7 @@ def main():
     resultados["duracao_s"] = round(time.monotonic() - inicio, 1)
     saida = Path(opcoes.saida)
     escrever_relatorio(resultados, saida / "results.md", saida / "results.json")
-    for figura, valor, meta, atingida in linhas_tabela(resultados):
+    for figura, valor, meta, atingida, _ in linhas_tabela(resultados):
         print(f"  {figura}: {valor} (meta {meta}: {atingida})")
     print(f"bench: {saida / 'results.md'} ({resultados['duracao_s']} s)")
 

@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest
-  libcpp-httplib-dev nlohmann-json3-dev libssl-dev
+  libboost-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   locales curl
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "service/server_initializer.h"
+#include "service/rotas_api.h"
 
 namespace tarvex {
 

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -7,6 +9,7 @@
 #include "service/estado.h"
 #include "service/host.h"
 #include "service/inicializar.h"
+#include "service/servidor_http.h"
 
 namespace {
 
@@ -74,5 +77,9 @@ int main(int argc, char** argv) {
       break;
   }
   DefinirRegional(LerRegionalDoSistema());
+  // Two malloc arenas serve the few threads there are; one per thread would keep what each
+  // thread ever held at once (a burst of connections, a worker's request) for good.
+  mallopt(M_ARENA_MAX, 2);
+  ElevarLimiteDeArquivos();
   return ExecutarServico();
 }

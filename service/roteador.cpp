@@ -22,9 +22,10 @@ bool MetodoComCorpo(const std::string& metodo) {
 }
 
 void Roteador::Registrar(const std::string& metodo, const std::string& caminho,
-                         TratadorHttp tratador, std::optional<OperacaoDocumentada> documentacao) {
+                         TratadorHttp tratador, std::optional<OperacaoDocumentada> documentacao,
+                         Execucao execucao) {
   Rota nova{metodo, caminho, std::make_shared<const TratadorHttp>(std::move(tratador)),
-            std::move(documentacao)};
+            std::move(documentacao), execucao};
   std::unique_lock trava(mutex_);
   auto existente = std::find_if(rotas_.begin(), rotas_.end(), [&](const Rota& rota) {
     return rota.Metodo == metodo && rota.Caminho == caminho;
@@ -69,6 +70,14 @@ std::string Roteador::MetodosDe(const std::string& caminho) const {
 Roteador::Busca Roteador::Procurar(const std::string& metodo, const std::string& caminho) const {
   if (TratadorDe(metodo, caminho)) return Busca::Rota;
   return MetodosDe(caminho).empty() ? Busca::CaminhoDesconhecido : Busca::MetodoNaoPermitido;
+}
+
+Execucao Roteador::ExecucaoDe(const std::string& metodo, const std::string& caminho) const {
+  std::shared_lock trava(mutex_);
+  for (const Rota& rota : rotas_) {
+    if (rota.Metodo == metodo && rota.Caminho == caminho) return rota.Modo;
+  }
+  return Execucao::Imediata;
 }
 
 RespostaHttp Roteador::Atender(const PedidoHttp& pedido) const {

@@ -33,6 +33,10 @@ struct RespostaHttp {
 
 using TratadorHttp = std::function<void(const PedidoHttp&, RespostaHttp&)>;
 
+// Where a handler runs. One that may wait (on the scale, on a file, on another thread) runs on a
+// worker of its own; one that never waits runs at once on the thread that read the request.
+enum class Execucao { PodeEsperar, Imediata };
+
 // Routes by exact method and path, kept in registration order. Safe to consult from many
 // threads; a handler runs with no lock held.
 class Roteador {
@@ -41,10 +45,13 @@ class Roteador {
 
   // A second registration of the same method and path replaces the handler in its old place.
   void Registrar(const std::string& metodo, const std::string& caminho, TratadorHttp tratador,
-                 std::optional<OperacaoDocumentada> documentacao = std::nullopt);
+                 std::optional<OperacaoDocumentada> documentacao = std::nullopt,
+                 Execucao execucao = Execucao::PodeEsperar);
   void DefinirCaminhoBase(std::string caminho);
 
   Busca Procurar(const std::string& metodo, const std::string& caminho) const;
+  // A request without a route is answered at once, as its 404 or 405 waits on nothing.
+  Execucao ExecucaoDe(const std::string& metodo, const std::string& caminho) const;
   // The route's answer; 404 and 405 when there is none; 500 when an error escapes a handler
   // that had not already answered with an error status.
   RespostaHttp Atender(const PedidoHttp& pedido) const;
@@ -60,6 +67,7 @@ class Roteador {
     std::string Caminho;
     std::shared_ptr<const TratadorHttp> Tratador;
     std::optional<OperacaoDocumentada> Documentacao;
+    Execucao Modo;
   };
 
   std::shared_ptr<const TratadorHttp> TratadorDe(const std::string& metodo,

@@ -1,14 +1,15 @@
 #include "service/webhook_service.h"
 
-#include <httplib.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <stop_token>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/conversoes.h"
 #include "service/config.h"
@@ -23,9 +24,8 @@ namespace {
 const std::string kTesteAPI = "TesteAPI";
 
 struct PedidoWebhook {
-  std::string origem;   // scheme://host:port, what the client connects to
-  std::string caminho;  // the rest of the address, sent on the request line
-  httplib::Headers cabecalhos;
+  std::string endereco;  // scheme://host:port/path?query, as the client sends it
+  std::vector<std::string> cabecalhos;
   std::string corpo;
 };
 
@@ -56,8 +56,27 @@ std::string Minusculas(std::string texto) {
   return texto;
 }
 
-// The client takes the origin and the path apart. A host with blanks or control characters is
-// refused: it would be copied into the Host header and split the request.
+// Bytes that may not stand in an address as they are (blanks, controls, letters past ASCII)
+// go out as "%XX"; a "%" already there is kept, as the address may be encoded already.
+std::string CodificarCaminho(const std::string& caminho) {
+  static const char* const kHexa = "0123456789ABCDEF";
+  std::string codificado;
+  for (char letra : caminho) {
+    const auto c = static_cast<unsigned char>(letra);
+    if (c <= 32 || c >= 127 ||
+        std::string_view("\"<>\\^`{|}").find(letra) != std::string_view::npos) {
+      codificado += '%';
+      codificado += kHexa[c >> 4];
+      codificado += kHexa[c & 15];
+    } else {
+      codificado += letra;
+    }
+  }
+  return codificado;
+}
+
+// Only http and https are sent. A host with blanks or control characters is refused: it would
+// be copied into the Host header and split the request.
 PedidoWebhook SepararEndereco(const std::string& endereco) {
   const auto separador = endereco.find("://");
   const std::string esquema = Minusculas(endereco.substr(0, separador));
@@ -71,7 +90,7 @@ PedidoWebhook SepararEndereco(const std::string& endereco) {
   std::string caminho = fim == std::string::npos ? "" : endereco.substr(fim);
   caminho.erase(std::min(caminho.find('#'), caminho.size()));
   if (caminho.empty() || caminho[0] != '/') caminho.insert(0, "/");
-  return {esquema + "://" + autoridade, caminho, {}, {}};
+  return {esquema + "://" + autoridade + CodificarCaminho(caminho), {}, {}};
 }
 
 // A line break in the token would add headers of its own to the request.
@@ -85,74 +104,109 @@ PedidoWebhook PrepararPedido(const std::string& url, const std::string& recurso,
                              const std::string& token, const std::optional<ObjetoJson>& corpo) {
   if (Aparar(url).empty()) throw std::invalid_argument("URL do webhook não informada");
   PedidoWebhook pedido = SepararEndereco(UnirEndereco(url, recurso));
-  pedido.cabecalhos.emplace("Accept-Charset", "UTF-8");
+  pedido.cabecalhos.push_back("Accept-Charset: UTF-8");
   if (!token.empty()) {
     ValidarToken(token);
-    pedido.cabecalhos.emplace("Authorization", "Bearer " + token);
+    pedido.cabecalhos.push_back("Authorization: Bearer " + token);
   }
+  pedido.cabecalhos.push_back("Content-Type: application/json");
+  // Each call has a client of its own and closes its connection; the endpoint is told so.
+  pedido.cabecalhos.push_back("Connection: close");
+  // A body is sent at once, never held back for a "100 Continue" the endpoint may not send.
+  pedido.cabecalhos.push_back("Expect:");
   if (corpo) pedido.corpo = corpo->Escrever(FormaJson::Webhook);
   return pedido;
 }
 
-// Ends an attempt that outlives its limit. The client's read time-out alone starts again with
-// every byte received, so an endpoint that trickles its answer would never be cut off.
-class PrazoDaTroca {
- public:
-  PrazoDaTroca(httplib::Client& cliente, std::chrono::milliseconds limite)
-      : vigia_([&cliente, limite](std::stop_token parada) {
-          std::mutex mutex;
-          std::condition_variable_any aviso;
-          std::unique_lock trava(mutex);
-          if (!aviso.wait_for(trava, parada, limite, [&] { return parada.stop_requested(); }))
-            cliente.stop();
-        }) {}
+// What an endpoint answers is only quoted in a log line: past this much it is dropped.
+constexpr std::size_t kMaximoCorpoResposta = 64 * 1024;
 
- private:
-  std::jthread vigia_;
-};
+void IniciarCurl() {
+  static std::once_flag uma;
+  std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
-std::string TextoDoErro(httplib::Error erro, bool prazoEsgotado) {
+std::size_t GuardarResposta(char* dados, std::size_t, std::size_t tamanho, void* destino) {
+  auto& corpo = *static_cast<std::string*>(destino);
+  corpo.append(dados, std::min(tamanho, kMaximoCorpoResposta -
+                                            std::min(corpo.size(), kMaximoCorpoResposta)));
+  return tamanho;
+}
+
+std::string TextoDoErro(CURLcode erro, bool conectou, const char* detalhe) {
   switch (erro) {
-    case httplib::Error::Connection:
+    case CURLE_COULDNT_CONNECT:
       return "Não foi possível conectar ao endereço";
-    case httplib::Error::ConnectionTimeout:
-      return "Tempo esgotado ao conectar";
-    case httplib::Error::Read:
-      return prazoEsgotado ? "Tempo esgotado aguardando a resposta" : "Falha ao ler a resposta";
-    case httplib::Error::Write:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "Não foi possível resolver o nome do servidor";
+    case CURLE_OPERATION_TIMEDOUT:
+      return conectou ? "Tempo esgotado aguardando a resposta" : "Tempo esgotado ao conectar";
+    case CURLE_SEND_ERROR:
       return "Falha ao enviar a requisição";
-    case httplib::Error::SSLConnection:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_PARTIAL_FILE:
+      return "Falha ao ler a resposta";
+    case CURLE_SSL_CONNECT_ERROR:
       return "Falha na conexão segura (SSL)";
-    case httplib::Error::SSLLoadingCerts:
+    case CURLE_SSL_CACERT_BADFILE:
       return "Falha ao carregar os certificados confiáveis";
-    case httplib::Error::SSLServerVerification:
+    case CURLE_PEER_FAILED_VERIFICATION:
       return "Certificado do servidor não reconhecido";
     default:
-      return "Falha no envio: " + httplib::to_string(erro);
+      return std::string("Falha no envio: ") + (*detalhe ? detalhe : curl_easy_strerror(erro));
   }
 }
 
+struct LiberarCurl {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(curl_slist* lista) const { curl_slist_free_all(lista); }
+};
+
+// One attempt with a client of its own. The whole-exchange limit covers the name lookup, the
+// connection, TLS and the answer; proxies come from the environment (http_proxy, https_proxy,
+// no_proxy), certificates from the system's store unless a file of them is given.
 ResultadoTentativa Tentar(const PedidoWebhook& pedido, const OpcoesClienteWebhook& opcoes) {
-  try {
-    httplib::Client cliente(pedido.origem);
-    cliente.set_connection_timeout(opcoes.limiteConexao);
-    cliente.set_read_timeout(opcoes.limiteTroca);
-    cliente.set_write_timeout(opcoes.limiteTroca);
-    if (!opcoes.certificadosConfiaveis.empty())
-      cliente.set_ca_cert_path(opcoes.certificadosConfiaveis);
-    const auto inicio = std::chrono::steady_clock::now();
-    httplib::Result resultado = [&] {
-      PrazoDaTroca prazo(cliente, opcoes.limiteTroca);
-      return cliente.Post(pedido.caminho, pedido.cabecalhos, pedido.corpo, "application/json");
-    }();
-    if (resultado) return {resultado->status, resultado->body, {}};
-    const bool esgotado = std::chrono::steady_clock::now() - inicio >= opcoes.limiteTroca;
-    return {0, {}, TextoDoErro(resultado.error(), esgotado)};
-  } catch (const std::exception& e) {
-    return {0, {}, e.what()};
-  } catch (...) {
-    return {0, {}, "Falha desconhecida no envio"};
+  IniciarCurl();
+  std::unique_ptr<CURL, LiberarCurl> curl(curl_easy_init());
+  if (!curl) return {0, {}, "Falha ao criar o cliente HTTP"};
+  std::unique_ptr<curl_slist, LiberarCurl> cabecalhos;
+  for (const std::string& cabecalho : pedido.cabecalhos) {
+    curl_slist* lista = curl_slist_append(cabecalhos.get(), cabecalho.c_str());
+    if (!lista) return {0, {}, "Falha ao preparar a requisição"};
+    cabecalhos.release();
+    cabecalhos.reset(lista);
   }
+  ResultadoTentativa resultado;
+  char detalhe[CURL_ERROR_SIZE] = {};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, pedido.endereco.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opcoes.limiteConexao.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(opcoes.limiteTroca.count()));
+  if (!opcoes.certificadosConfiaveis.empty())
+    curl_easy_setopt(c, CURLOPT_CAINFO, opcoes.certificadosConfiaveis.c_str());
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, pedido.corpo.c_str());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pedido.corpo.size()));
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, GuardarResposta);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &resultado.corpo);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalhe);
+  const CURLcode erro = curl_easy_perform(c);
+  if (erro != CURLE_OK) {
+    curl_off_t conectado = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
+    return {0, {}, TextoDoErro(erro, conectado > 0, detalhe)};
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  resultado.status = static_cast<int>(status);
+  return resultado;
 }
 
 void MarcarOnline() {

@@ -17,7 +17,7 @@ namespace tarvex {
 struct OpcoesClienteWebhook {
   // After each failed attempt when more than one attempt is allowed.
   std::chrono::milliseconds pausaEntreTentativas{1000};
-  // Longest wait for the connection to the endpoint.
+  // Longest wait for the connection to the endpoint, its TLS handshake included.
   std::chrono::milliseconds limiteConexao{5000};
   // Longest time one attempt may take, from its start to the last byte of the answer.
   std::chrono::milliseconds limiteTroca{15000};

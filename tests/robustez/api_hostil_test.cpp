@@ -131,7 +131,8 @@ TEST_F(ApiHostil, CorpoAlemDoLimiteE413SemSerLidoInteiro) {
 
 // A body that no route reads stays in the connection: served on, it would be parsed as the
 // next requests, and a request hidden in it would run (here, a save of the configuration). So
-// would a body whose length the service cannot tell: an invalid or a repeated Content-Length.
+// would a body whose length the service cannot tell: an invalid or a repeated Content-Length, a
+// transfer coding other than chunked, or both a length and chunks.
 TEST_F(ApiHostil, CorpoNaoLidoNuncaViraOutroPedido) {
   const std::string escondido =
       "POST /api/v1/service HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
@@ -149,6 +150,9 @@ TEST_F(ApiHostil, CorpoNaoLidoNuncaViraOutroPedido) {
       {"Content-Length: -1", escondido, "400"},
       {"Content-Length: 5, 5", escondido, "400"},
       {"Content-Length: 0\r\nContent-Length: 200", escondido, "400"},
+      {"Transfer-Encoding: gzip", escondido, "400"},
+      {"Transfer-Encoding: gzip, chunked\r\nTransfer-Encoding: identity", escondido, "400"},
+      {"Transfer-Encoding: chunked\r\nContent-Length: 5", escondido, "400"},
   };
   const std::string arquivo = teste::LerArquivo(servico_.Config());
   for (const auto& caso : casos) {
@@ -186,11 +190,42 @@ TEST_F(ApiHostil, CabecalhosEnormesSaoRecusadosSemConsumirMemoria) {
   EsperarAtendendo();
 }
 
-// Clients that open connections and send their headers a byte at a time hold a worker each;
-// there are more of them here than the server once had workers, and the others are served.
+// A line the client never ends (a chunk size, a header) is held until its end comes: the
+// service gives up on it at a bound of its own instead of keeping all it is sent.
+TEST_F(ApiHostil, LinhaSemFimERecusadaSemConsumirMemoria) {
+  struct Caso {
+    const char* nome;
+    std::string inicio;
+    char enchimento;
+  };
+  const Caso casos[] = {
+      {"tamanho de pedaço", Post("/api/v1/webhook", "Transfer-Encoding: chunked\r\n"), '1'},
+      {"extensão de pedaço",
+       Post("/api/v1/webhook", "Transfer-Encoding: chunked\r\n") + "5;x=", 'a'},
+      {"cabeçalho", "GET /test HTTP/1.1\r\nHost: x\r\nX-Sem-Fim: ", 'a'},
+  };
+  const long memoriaAntes = servico_.MemoriaKb();
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Conexao c(servico_.Porta());
+    ASSERT_TRUE(c.Enviar(caso.inicio));
+    const std::string bloco(64 * 1024, caso.enchimento);
+    std::size_t enviados = 0;
+    while (enviados < 64u << 20 && c.Enviar(bloco)) enviados += bloco.size();
+    EXPECT_LT(enviados, 64u << 20) << "the service kept reading the line";
+    EXPECT_TRUE(c.Receber(3s).starts_with("HTTP/1.1 400"));
+    EXPECT_LT(servico_.MemoriaKb() - memoriaAntes, 16 * 1024);
+  }
+  EsperarAtendendo();
+}
+
+// Clients that open connections and send their headers a byte at a time cost the server a
+// timer each, not a thread: there are more of them here than it ever had threads for
+// connections (256), and the others are served.
 TEST_F(ApiHostil, ConexoesLentasNaoSeguramOsOutros) {
+  ElevarLimiteDeArquivos();
   std::vector<std::unique_ptr<Conexao>> lentas;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 400; ++i) {
     lentas.push_back(std::make_unique<Conexao>(servico_.Porta()));
     lentas.back()->Enviar("GET /test HTTP/1.1\r\n");
   }

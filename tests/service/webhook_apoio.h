@@ -65,15 +65,16 @@ class WebhookTeste : public ::testing::Test {
     return mensagens;
   }
 
-  // The whole request as the client puts it on the wire (httplib writes the headers in name order).
+  // The whole request as the client puts it on the wire: the client's Host and Accept, then the
+  // headers the service sets, in the order it sets them.
   std::string PedidoEsperado(const std::string& alvo, const std::string& corpo,
                              const std::string& token = "abc123") const {
-    std::string texto = "POST " + alvo + " HTTP/1.1\r\nAccept: */*\r\nAccept-Charset: UTF-8\r\n";
+    std::string texto = "POST " + alvo +
+                        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(receptor_.Porta()) +
+                        "\r\nAccept: */*\r\nAccept-Charset: UTF-8\r\n";
     if (!token.empty()) texto += "Authorization: Bearer " + token + "\r\n";
-    return texto + "Connection: close\r\nContent-Length: " + std::to_string(corpo.size()) +
-           "\r\nContent-Type: application/json\r\nHost: 127.0.0.1:" +
-           std::to_string(receptor_.Porta()) +
-           "\r\nUser-Agent: cpp-httplib/" CPPHTTPLIB_VERSION "\r\n\r\n" + corpo;
+    return texto + "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(corpo.size()) + "\r\n\r\n" + corpo;
   }
 
   void AlterarWebhook(const std::function<void(TConfigWebHook&)>& alteracao) {

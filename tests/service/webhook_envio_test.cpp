@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,13 +201,45 @@ TEST_F(EnvioWebhook, EsquemaDesconhecidoEErroSemPedido) {
                            "não suportado no endereço: ftp://127.0.0.1:21/TesteAPI"});
 }
 
+// The proxy is the machine's, from the environment, as for every other program on it; the
+// addresses that no_proxy names go direct. Here the receiver plays the proxy.
+TEST_F(EnvioWebhook, ProxyVemDoAmbiente) {
+  struct Caso {
+    const char* url;
+    const char* semProxy;
+    std::string alvo;
+  };
+  const std::string direto = receptor_.Endereco();
+  const Caso casos[] = {
+      {"http://balanca.exemplo.invalid/api", "", "http://balanca.exemplo.invalid/api/peso"},
+      {"http://balanca.exemplo.invalid/api", "outro.exemplo",
+       "http://balanca.exemplo.invalid/api/peso"},
+      {direto.c_str(), "127.0.0.1", "/peso"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.url + std::string(" sem proxy para ") + caso.semProxy);
+    ::setenv("http_proxy", direto.c_str(), 1);
+    ::setenv("no_proxy", caso.semProxy, 1);
+    AlterarWebhook([&](TConfigWebHook& c) { c.URL = caso.url; });
+    const std::size_t antes = receptor_.Quantidade();
+    const bool enviado = EnviarPeso("livre", 1, 0);
+    ::unsetenv("http_proxy");
+    ::unsetenv("no_proxy");
+    EXPECT_TRUE(enviado);
+    ASSERT_EQ(receptor_.Quantidade(), antes + 1);
+    EXPECT_EQ(receptor_.Recebidas().back().alvo, caso.alvo);
+  }
+}
+
 TEST(EnvioWebhookSeguro, HttpsComCertificadoConfiavel) {
   ReceptorWebhook receptor(ReceptorWebhook::Transporte::Https);
   PastaTemporaria pasta;
   auto logger = std::make_shared<TLogger>(ldFile, pasta.Caminho().string() + "/", "");
   LogServico.Definir(logger);
   auto opcoes = OpcoesRapidas();
-  opcoes.limiteTroca = 3s;  // the handshake is slow under the sanitizers
+  // The handshake is slow under the sanitizers, and the connection's limit includes it.
+  opcoes.limiteConexao = 3s;
+  opcoes.limiteTroca = 3s;
   OpcoesWebhook.Definir(opcoes);
   TConfigWebHook webhook;
   webhook.URL = receptor.Endereco() + "/";

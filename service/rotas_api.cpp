@@ -1,0 +1,144 @@
+#include "service/rotas_api.h"
+
+#include <utility>
+#include <vector>
+
+#include "service/registro.h"
+#include "service/respostas.h"
+
+namespace tarvex {
+
+namespace {
+
+const char* const kCaminhoBaseApi = "/api/v1";
+
+void ResponderTeste(const PedidoHttp&, RespostaHttp& resposta) {
+  resposta.Corpo = "Texto fixo retornado pelo servidor.";
+}
+
+Registro<TratadoresApi> TratadoresDaApi;
+
+TipoDocumentado TipoPesoResponse() {
+  return {"TPesoResponse", {{"Peso", TipoJson::Real}}};
+}
+
+TipoDocumentado TipoBalancaResponse() {
+  return TBalancaResponse::Tipo();
+}
+
+TipoDocumentado TipoWebhookResponse() {
+  return TWebhookResponse::Tipo();
+}
+
+TipoDocumentado TipoServiceResponse() {
+  return TServiceResponse::Tipo();
+}
+
+struct RotaDaApi {
+  const char* Metodo;
+  const char* Caminho;
+  TratadorHttp Tratador;
+  // The weight waits on the scale, a save on the file and on the reconnection it may start; a
+  // read of a section only copies a record.
+  Execucao Modo;
+  OperacaoDocumentada Operacao;
+};
+
+std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
+  const TipoDocumentado peso = TipoPesoResponse(), balanca = TipoBalancaResponse(),
+                        webhook = TipoWebhookResponse(), service = TipoServiceResponse();
+  return {
+      {"GET",
+       "/api/v1/peso",
+       t.GetPeso,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Obter Peso",
+        "Retorna o peso lido da balança",
+        std::nullopt,
+        {{200, "Peso retornado com sucesso", peso}, {500, "Erro interno ao ler o peso", {}}}}},
+      {"GET",
+       "/api/v1/balanca",
+       t.GetBalanca,
+       Execucao::Imediata,
+       {"Balança",
+        "Obter Cadastro Balança",
+        "Retorna o cadastro da balança",
+        std::nullopt,
+        {{200, "Cadastro da balança retornado com sucesso", balanca},
+         {500, "Erro interno ao ler cadastro da balança", {}}}}},
+      {"GET",
+       "/api/v1/webhook",
+       t.GetWebhook,
+       Execucao::Imediata,
+       {"Webhook",
+        "Obter Cadastro WebHook",
+        "Retorna o cadastro do WebHook",
+        std::nullopt,
+        {{200, "Cadastro do WebHook retornado com sucesso", webhook},
+         {500, "Erro interno ao ler cadastro do WebHook", {}}}}},
+      {"GET",
+       "/api/v1/service",
+       t.GetService,
+       Execucao::Imediata,
+       {"Service",
+        "Obter Cadastro Service",
+        "Retorna o cadastro do Service",
+        std::nullopt,
+        {{200, "Cadastro do Service retornado com sucesso", service},
+         {500, "Erro interno ao ler cadastro do Service", {}}}}},
+      {"POST",
+       "/api/v1/balanca",
+       t.CadastrarBalanca,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Cadastrar Balança",
+        "Registra uma nova balança no sistema",
+        ParametroCorpo{"Balanca data", "Dados para configurar o Balança", balanca},
+        {{201, "Balança cadastrada com sucesso", balanca},
+         {400, "Erro nos dados enviados", {}},
+         {500, "Internal Server Error", {}}}}},
+      {"POST",
+       "/api/v1/webhook",
+       t.CadastrarWebhook,
+       Execucao::PodeEsperar,
+       {"Webhook",
+        "Cadastrar WebHook",
+        "Registra dados de acesso ao WebHook",
+        ParametroCorpo{"Webhook data", "Dados para configurar o Webhook", webhook},
+        {{201, "Webhook configurado com sucesso", {}}, {400, "Erro ao configurar o webhook", {}}}}},
+      {"POST",
+       "/api/v1/service",
+       t.CadastrarService,
+       Execucao::PodeEsperar,
+       {"Service",
+        "Configurar Service",
+        "Configuração do serviço",
+        ParametroCorpo{"Service data", "Dados para configuração do serviço", service},
+        {{201, "Serviço configurado com sucesso", {}}, {400, "Erro ao configurar o serviço", {}}}}},
+  };
+}
+
+}  // namespace
+
+void DefinirTratadoresApi(TratadoresApi tratadores) {
+  TratadoresDaApi.Definir(std::move(tratadores));
+}
+
+TratadoresApi TratadoresApiDefinidos() {
+  return TratadoresDaApi.Copia();
+}
+
+void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
+  servidor.AdicionarDocumentacao();
+  servidor.Registrar("GET", "/test", ResponderTeste, std::nullopt, Execucao::Imediata);
+  if (tratadores.ParamUpdate) servidor.Registrar("GET", "/paramupdate", tratadores.ParamUpdate);
+  servidor.DefinirCaminhoBase(kCaminhoBaseApi);
+  for (RotaDaApi& rota : RotasDaApi(tratadores)) {
+    if (!rota.Tratador) continue;
+    servidor.Registrar(rota.Metodo, rota.Caminho, std::move(rota.Tratador),
+                       std::move(rota.Operacao), rota.Modo);
+  }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,639 @@
+#include "service/servidor_http.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "service/inicializar.h"
+#include "service/trabalhadores.h"
+
+namespace tarvex {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Relogio = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kPastaDocumentacao = "/swagger/doc/";
+const char* const kCaminhoDocumento = "/swagger/doc/json";
+
+struct ArquivoSwaggerUi {
+  const char* Nome;
+  const char* Tipo;
+};
+
+const ArquivoSwaggerUi kArquivosSwaggerUi[] = {
+    {"swagger-ui.css", "text/css"},
+    {"swagger-ui-bundle.js", "application/javascript"},
+    {"swagger-ui-standalone-preset.js", "application/javascript"},
+    {"favicon-32x32.png", "image/png"},
+    {"favicon-16x16.png", "image/png"},
+};
+
+const std::pair<const char*, const char*> kCabecalhosCors[] = {
+    {"Access-Control-Allow-Origin", "*"},   {"Access-Control-Allow-Credentials", "true"},
+    {"Access-Control-Allow-Headers", "*"},  {"Access-Control-Allow-Methods", "*"},
+    {"Access-Control-Expose-Headers", "*"},
+};
+
+// Room for the headers and what a client sends ahead of them. A chunk-size line or anything
+// else that never ends fills it and ends the request, so no client makes it grow further.
+constexpr std::size_t kLimiteBuffer = 64 * 1024;
+constexpr std::size_t kBlocoLeitura = 1024;
+// After the system refuses a connection (no file left), accepting waits this long.
+constexpr std::chrono::milliseconds kPausaAposFalhaDeAceite{50};
+
+std::string Texto(beast::string_view texto) {
+  return {texto.data(), texto.size()};
+}
+
+bool BarrasRepetidas(const std::string& caminho) {
+  return caminho.find("//") != std::string::npos;
+}
+
+std::string RecolherBarras(const std::string& caminho) {
+  std::string recolhido;
+  for (char letra : caminho) {
+    if (letra != '/' || recolhido.empty() || recolhido.back() != '/') recolhido += letra;
+  }
+  return recolhido;
+}
+
+// The log names the viewer as "http://host:port//swagger/doc/html"; such paths are sent to their
+// single-slash form, so the link works while routes stay exact.
+RespostaHttp Redirecionar(const std::string& caminho) {
+  RespostaHttp resposta = RespostaTexto(308, "Permanent Redirect");
+  resposta.Cabecalhos.emplace_back("Location", RecolherBarras(caminho));
+  return resposta;
+}
+
+int ValorHexa(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of the request target: the query left out and every "%XX" decoded, so a client that
+// encodes a letter still reaches the route.
+std::string CaminhoDoAlvo(beast::string_view alvo) {
+  const std::string_view bruto(alvo.data(), std::min(alvo.size(), alvo.find('?')));
+  std::string caminho;
+  caminho.reserve(bruto.size());
+  for (std::size_t i = 0; i < bruto.size(); ++i) {
+    if (bruto[i] == '%' && i + 2 < bruto.size() && ValorHexa(bruto[i + 1]) >= 0 &&
+        ValorHexa(bruto[i + 2]) >= 0) {
+      caminho += static_cast<char>(ValorHexa(bruto[i + 1]) * 16 + ValorHexa(bruto[i + 2]));
+      i += 2;
+    } else {
+      caminho += bruto[i];
+    }
+  }
+  return caminho;
+}
+
+using Pedido = http::request<http::string_body>;
+
+// A length that is not one plain decimal number leaves the end of the body unknown: what
+// follows could only be guessed, and a guess would let a request hidden in the body run.
+bool TamanhoInvalido(const Pedido& pedido) {
+  const std::size_t quantos = pedido.count(http::field::content_length);
+  if (quantos == 0) return false;
+  const std::string valor = Texto(pedido[http::field::content_length]);
+  return quantos > 1 || valor.empty() || valor.find_first_not_of("0123456789") != std::string::npos;
+}
+
+// Only "chunked" tells where a request body ends; any other coding is refused rather than
+// guessed at.
+bool TransferenciaInvalida(const Pedido& pedido) {
+  const std::size_t quantas = pedido.count(http::field::transfer_encoding);
+  return quantas > 1 ||
+         (quantas == 1 && !beast::iequals(pedido[http::field::transfer_encoding], "chunked"));
+}
+
+std::uint64_t TamanhoAnunciado(const Pedido& pedido) {
+  const auto valor = pedido[http::field::content_length];
+  if (valor.empty() || valor.size() > 19) return valor.empty() ? 0 : UINT64_MAX;
+  return std::stoull(Texto(valor));
+}
+
+bool AnunciaCorpo(const Pedido& pedido) {
+  return pedido.count(http::field::transfer_encoding) > 0 || TamanhoAnunciado(pedido) > 0;
+}
+
+bool ErroDeFormato(const beast::error_code& erro) {
+  return erro.category() == http::make_error_code(http::error::bad_target).category() &&
+         erro != http::error::end_of_stream && erro != http::error::partial_message;
+}
+
+std::string LerArquivoInteiro(const std::filesystem::path& caminho, bool& achou) {
+  std::ifstream arquivo(caminho, std::ios::binary);
+  achou = static_cast<bool>(arquivo);
+  return {std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
+}
+
+void ServirArquivo(const std::filesystem::path& caminho, const char* tipo, RespostaHttp& resposta) {
+  bool achou = false;
+  std::string conteudo = LerArquivoInteiro(caminho, achou);
+  if (!achou) {
+    resposta = RespostaTexto(404, "Not Found");
+    return;
+  }
+  resposta.Responder(200, std::move(conteudo), tipo);
+}
+
+}  // namespace
+
+ErroPortaEmUso::ErroPortaEmUso(int porta)
+    : std::runtime_error("A porta " + std::to_string(porta) + " já está em uso."), porta_(porta) {}
+
+namespace {
+class Conexao;
+
+// One event loop and its thread. Its connections live on it alone, so nothing they hold needs a
+// lock; their deadlines are checked by one sweep, instead of a timer armed at every step.
+struct Laco {
+  net::io_context contexto{1};
+  net::steady_timer varredura{contexto};
+  std::vector<std::weak_ptr<Conexao>> conexoes;
+  bool varrendo = false;
+  std::thread fio;
+};
+
+}  // namespace
+
+// One listen: the event loops, the listening socket and the workers.
+struct ServidorHttp::Escuta {
+  Escuta(const Roteador& r, const LimitesConexao& l, int quantosLacos)
+      : rotas(r), limites(l), trabalhadores({.maximo = l.trabalhadores}) {
+    for (int i = 0; i < quantosLacos; ++i) lacos.push_back(std::make_unique<Laco>());
+  }
+
+  // A request handed to a worker counts until its answer is written or its connection is gone,
+  // so a stop lets the answers of the requests in progress go out first.
+  class Andamento {
+   public:
+    explicit Andamento(Escuta& escuta) : escuta_(escuta) {
+      std::lock_guard trava(escuta_.mutexAndamento);
+      ++escuta_.emAndamento;
+    }
+    ~Andamento() {
+      std::lock_guard trava(escuta_.mutexAndamento);
+      if (--escuta_.emAndamento == 0) escuta_.semAndamento.notify_all();
+    }
+    Andamento(const Andamento&) = delete;
+    Andamento& operator=(const Andamento&) = delete;
+
+   private:
+    Escuta& escuta_;
+  };
+
+  void AguardarAndamento() {
+    std::unique_lock trava(mutexAndamento);
+    semAndamento.wait(trava, [this] { return emAndamento == 0; });
+  }
+
+  Laco& Proximo() { return *lacos[proximo++ % lacos.size()]; }
+
+  // Before the loops: answers still queued in them at their end let go of their count as they go.
+  std::mutex mutexAndamento;
+  std::condition_variable semAndamento;
+  std::size_t emAndamento = 0;
+  std::vector<std::unique_ptr<Laco>> lacos;
+  std::size_t proximo = 0;
+  std::optional<tcp::acceptor> aceitador;
+  std::optional<net::steady_timer> pausaAceite;
+  const Roteador& rotas;
+  const LimitesConexao& limites;
+  Trabalhadores trabalhadores;
+};
+
+namespace {
+
+constexpr auto kSemPrazo = Relogio::time_point::max();
+// How often a loop with connections looks for those past their deadline.
+constexpr std::chrono::milliseconds kIntervaloVarredura{250};
+
+std::string LinhaDeStatus(unsigned versao, int status) {
+  const auto razao = http::obsolete_reason(static_cast<http::status>(status));
+  std::string linha = versao == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+  linha += std::to_string(status);
+  linha += ' ';
+  linha.append(razao.data(), razao.size());
+  return linha + "\r\n";
+}
+
+std::string CabecalhosCors() {
+  std::string texto;
+  for (const auto& [nome, valor] : kCabecalhosCors)
+    texto += std::string(nome) + ": " + valor + "\r\n";
+  return texto;
+}
+
+const std::string& Cors() {
+  static const std::string texto = CabecalhosCors();
+  return texto;
+}
+
+bool SemCorpo(int status) {
+  return (status >= 100 && status < 200) || status == 204 || status == 304;
+}
+
+// One client connection, from its first request to its close. Every step runs on its loop's
+// thread, so its state is never touched by two threads at once.
+class Conexao : public std::enable_shared_from_this<Conexao> {
+ public:
+  Conexao(tcp::socket socket, Laco& laco, ServidorHttp::Escuta& escuta)
+      : socket_(std::move(socket)), laco_(laco), escuta_(escuta) {}
+
+  // On the loop's thread.
+  void Iniciar() {
+    laco_.conexoes.push_back(weak_from_this());
+    Varrer(laco_);
+    AguardarPedido();
+  }
+
+  // Closes the connection once its deadline has passed; its pending step ends with an error.
+  void VerificarPrazo(Relogio::time_point agora) {
+    if (agora >= prazo_) Fechar();
+  }
+
+  // Arms the loop's sweep while it has connections; a loop without any sleeps.
+  static void Varrer(Laco& laco) {
+    if (laco.varrendo) return;
+    laco.varrendo = true;
+    laco.varredura.expires_after(kIntervaloVarredura);
+    laco.varredura.async_wait([&laco](beast::error_code erro) {
+      laco.varrendo = false;
+      if (erro) return;
+      const auto agora = Relogio::now();
+      std::erase_if(laco.conexoes, [agora](const std::weak_ptr<Conexao>& fraca) {
+        auto conexao = fraca.lock();
+        if (conexao) conexao->VerificarPrazo(agora);
+        return !conexao;
+      });
+      if (!laco.conexoes.empty()) Varrer(laco);
+    });
+  }
+
+ private:
+  const LimitesConexao& Limites() const { return escuta_.limites; }
+
+  template <class Duracao>
+  void Prazo(Duracao duracao) {
+    prazo_ = Relogio::now() + duracao;
+  }
+
+  // Waits for the first byte of the next request; the request's deadline starts with it.
+  void AguardarPedido() {
+    if (buffer_.size() > 0) return LerCabecalho();
+    Prazo(Limites().ociosa);
+    socket_.async_read_some(buffer_.prepare(kBlocoLeitura),
+                            [self = shared_from_this()](beast::error_code erro, std::size_t n) {
+                              if (erro) return self->Fechar();
+                              self->buffer_.commit(n);
+                              self->LerCabecalho();
+                            });
+  }
+
+  void LerCabecalho() {
+    leitor_.emplace();
+    leitor_->header_limit(static_cast<std::uint32_t>(Limites().tamanhoMaximoCabecalho));
+    // The length a request announces is judged once its headers are in, against its route.
+    // (No limit is written as the largest one: this Beast takes an empty limit as zero.)
+    leitor_->body_limit(UINT64_MAX);
+    Prazo(Limites().prazoDoPedido);
+    http::async_read_header(socket_, buffer_, *leitor_,
+                            [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                              self->AoLerCabecalho(erro);
+                            });
+  }
+
+  void AoLerCabecalho(const beast::error_code& erro) {
+    if (ErroDeFormato(erro)) return ResponderEFechar(RespostaTexto(400, "Bad Request"));
+    if (erro) return Fechar();
+    Encaminhar();
+  }
+
+  // Everything but a body that a route will read is answered from the headers alone.
+  void Encaminhar() {
+    const Pedido& pedido = leitor_->get();
+    versao_ = pedido.version() == 10 ? 10 : 11;
+    metodo_ = Texto(pedido.method_string());
+    caminho_ = CaminhoDoAlvo(pedido.target());
+    if (TamanhoInvalido(pedido) || TransferenciaInvalida(pedido))
+      return ResponderEFechar(RespostaTexto(400, "Bad Request"));
+    // A body left unread would be taken for the next request on this connection.
+    fecharAposResposta_ =
+        AnunciaCorpo(pedido) || !pedido.keep_alive() || ++atendidos_ >= Limites().pedidosPorConexao;
+    if (metodo_ == "OPTIONS") {
+      RespostaHttp vazia;
+      vazia.Status = 204;
+      return Responder(std::move(vazia));
+    }
+    if (BarrasRepetidas(caminho_)) return Responder(Redirecionar(caminho_));
+    if (!LeCorpo(pedido)) return Despachar({metodo_, caminho_, {}});
+    // Refused before a byte of it is read; the connection closes with the body unread.
+    if (TamanhoAnunciado(pedido) > kTamanhoMaximoCorpo)
+      return ResponderEFechar(RespostaTexto(413, "Payload Too Large"));
+    if (beast::iequals(pedido[http::field::expect], "100-continue")) return Continuar();
+    LerCorpo();
+  }
+
+  bool LeCorpo(const Pedido& pedido) const {
+    return MetodoComCorpo(metodo_) && AnunciaCorpo(pedido) &&
+           escuta_.rotas.Procurar(metodo_, caminho_) == Roteador::Busca::Rota;
+  }
+
+  // A client that asked before sending its body is told to send it.
+  void Continuar() {
+    cabecalho_ = LinhaDeStatus(versao_, 100) + "\r\n";
+    net::async_write(socket_, net::buffer(cabecalho_),
+                     [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                       if (erro) return self->Fechar();
+                       self->LerCorpo();
+                     });
+  }
+
+  void LerCorpo() {
+    leitor_->body_limit(kTamanhoMaximoCorpo);
+    http::async_read(socket_, buffer_, *leitor_,
+                     [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                       self->AoLerCorpo(erro);
+                     });
+  }
+
+  void AoLerCorpo(const beast::error_code& erro) {
+    if (erro == http::error::body_limit)
+      return ResponderEFechar(RespostaTexto(413, "Payload Too Large"));
+    if (ErroDeFormato(erro)) return ResponderEFechar(RespostaTexto(400, "Bad Request"));
+    if (erro) return Fechar();
+    fecharAposResposta_ = !leitor_->get().keep_alive() || atendidos_ >= Limites().pedidosPorConexao;
+    Despachar({metodo_, caminho_, std::move(leitor_->get().body())});
+  }
+
+  void Despachar(PedidoHttp pedido) {
+    // The time a handler takes is not the client's: the deadline is for the request to arrive.
+    prazo_ = kSemPrazo;
+    if (escuta_.rotas.ExecucaoDe(pedido.Metodo, pedido.Caminho) == Execucao::Imediata)
+      return Responder(escuta_.rotas.Atender(pedido));
+    auto andamento = std::make_shared<ServidorHttp::Escuta::Andamento>(escuta_);
+    escuta_.trabalhadores.Enfileirar(
+        [self = shared_from_this(), pedido = std::move(pedido), andamento] {
+          net::post(self->laco_.contexto,
+                    [self, resposta = self->escuta_.rotas.Atender(pedido), andamento]() mutable {
+                      self->Responder(std::move(resposta), std::move(andamento));
+                    });
+        });
+  }
+
+  void ResponderEFechar(RespostaHttp resposta) {
+    fecharAposResposta_ = true;
+    Responder(std::move(resposta));
+  }
+
+  // `andamento` is let go once the answer is written.
+  void Responder(RespostaHttp origem,
+                 std::shared_ptr<ServidorHttp::Escuta::Andamento> andamento = nullptr) {
+    cabecalho_ = LinhaDeStatus(versao_, origem.Status);
+    cabecalho_ += Cors();
+    for (const auto& [nome, valor] : origem.Cabecalhos) {
+      if (beast::iequals(nome, "Connection") && beast::iequals(valor, "close")) {
+        fecharAposResposta_ = true;
+        continue;
+      }
+      cabecalho_ += nome + ": " + valor + "\r\n";
+    }
+    corpo_ = SemCorpo(origem.Status) ? std::string() : std::move(origem.Corpo);
+    const std::string& tipo = origem.TipoConteudo;
+    if (!tipo.empty()) {
+      cabecalho_ += "Content-Type: " + tipo + "\r\n";
+    } else if (!corpo_.empty()) {
+      cabecalho_ += "Content-Type: text/plain\r\n";
+    }
+    if (!SemCorpo(origem.Status))
+      cabecalho_ += "Content-Length: " + std::to_string(corpo_.size()) + "\r\n";
+    if (fecharAposResposta_) {
+      cabecalho_ += "Connection: close\r\n";
+    } else if (versao_ == 10) {
+      cabecalho_ += "Connection: keep-alive\r\n";
+    }
+    cabecalho_ += "\r\n";
+    Prazo(Limites().escrita);
+    const std::array<net::const_buffer, 2> partes{net::buffer(cabecalho_), net::buffer(corpo_)};
+    net::async_write(socket_, partes,
+                     [self = shared_from_this(), andamento = std::move(andamento)](
+                         beast::error_code erro, std::size_t) {
+                       if (erro) return self->Fechar();
+                       if (self->fecharAposResposta_) return self->FecharDescartando();
+                       // An idle connection keeps no answer nor request behind.
+                       std::string().swap(self->corpo_);
+                       self->leitor_.reset();
+                       self->AguardarPedido();
+                     });
+  }
+
+  // Ends the sending side, so the client reads the answer to its end, and drops what the client
+  // still sends within the limits before the close.
+  void FecharDescartando() {
+    beast::error_code ignorado;
+    socket_.shutdown(tcp::socket::shutdown_send, ignorado);
+    buffer_.clear();
+    Prazo(Limites().descarteAoFechar);
+    Descartar();
+  }
+
+  void Descartar() {
+    socket_.async_read_some(
+        buffer_.prepare(kBlocoLeitura * 4),
+        [self = shared_from_this()](beast::error_code erro, std::size_t n) {
+          self->descartados_ += n;
+          if (erro || self->descartados_ >= self->Limites().bytesDescartadosAoFechar)
+            return self->Fechar();
+          self->Descartar();
+        });
+  }
+
+  void Fechar() {
+    prazo_ = kSemPrazo;
+    beast::error_code ignorado;
+    socket_.shutdown(tcp::socket::shutdown_both, ignorado);
+    socket_.close(ignorado);
+  }
+
+  tcp::socket socket_;
+  Laco& laco_;
+  ServidorHttp::Escuta& escuta_;
+  beast::flat_buffer buffer_{kLimiteBuffer};
+  std::optional<http::request_parser<http::string_body>> leitor_;
+  std::string cabecalho_;
+  std::string corpo_;
+  Relogio::time_point prazo_ = kSemPrazo;
+  unsigned versao_ = 11;
+  std::string metodo_;
+  std::string caminho_;
+  std::size_t atendidos_ = 0;
+  std::size_t descartados_ = 0;
+  bool fecharAposResposta_ = false;
+};
+
+void Aceitar(ServidorHttp::Escuta& escuta) {
+  Laco& laco = escuta.Proximo();
+  escuta.aceitador->async_accept(
+      laco.contexto, [&escuta, &laco](beast::error_code erro, tcp::socket socket) {
+        if (erro == net::error::operation_aborted) return;
+        if (erro) {
+          // Out of files or memory for a moment: try again shortly rather than spin.
+          escuta.pausaAceite->expires_after(kPausaAposFalhaDeAceite);
+          escuta.pausaAceite->async_wait([&escuta](beast::error_code e) {
+            if (!e) Aceitar(escuta);
+          });
+          return;
+        }
+        beast::error_code ignorado;
+        socket.set_option(tcp::no_delay(true), ignorado);
+        auto conexao = std::make_shared<Conexao>(std::move(socket), laco, escuta);
+        net::post(laco.contexto, [conexao] { conexao->Iniciar(); });
+        Aceitar(escuta);
+      });
+}
+
+int QuantosLacos() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+}  // namespace
+
+ServidorHttp::ServidorHttp(std::filesystem::path pastaSwaggerUi, LimitesConexao limites)
+    : pastaSwaggerUi_(std::move(pastaSwaggerUi)), limites_(limites) {}
+
+ServidorHttp::~ServidorHttp() {
+  Parar();
+}
+
+std::filesystem::path ServidorHttp::PastaSwaggerUiPadrao() {
+  return CaminhoExecutavel().parent_path() / "swagger-ui";
+}
+
+void ServidorHttp::Registrar(const std::string& metodo, const std::string& caminho,
+                             TratadorHttp tratador, std::optional<OperacaoDocumentada> documentacao,
+                             Execucao execucao) {
+  rotas_.Registrar(metodo, caminho, std::move(tratador), std::move(documentacao), execucao);
+}
+
+void ServidorHttp::DefinirCaminhoBase(std::string caminho) {
+  rotas_.DefinirCaminhoBase(std::move(caminho));
+}
+
+std::string ServidorHttp::DocumentoApi() const {
+  return GerarDocumentoSwagger({"ServiceTarvex", VersaoExecutavel()}, rotas_.CaminhoBase(),
+                               rotas_.Documentadas());
+}
+
+void ServidorHttp::AdicionarDocumentacao() {
+  Registrar(
+      "GET", std::string(kPastaDocumentacao) + "html",
+      [](const PedidoHttp&, RespostaHttp& r) {
+        r.Responder(200, PaginaSwaggerUi(kPastaDocumentacao, kCaminhoDocumento),
+                    "text/html; charset=utf-8");
+      },
+      std::nullopt, Execucao::Imediata);
+  Registrar(
+      "GET", kCaminhoDocumento,
+      [this](const PedidoHttp&, RespostaHttp& r) {
+        r.Responder(200, DocumentoApi(), "application/json");
+      },
+      std::nullopt, Execucao::Imediata);
+  for (const ArquivoSwaggerUi& arquivo : kArquivosSwaggerUi) {
+    std::filesystem::path caminho = pastaSwaggerUi_ / arquivo.Nome;
+    // A file read may wait on the disk.
+    Registrar("GET", kPastaDocumentacao + std::string(arquivo.Nome),
+              [caminho, tipo = arquivo.Tipo](const PedidoHttp&, RespostaHttp& r) {
+                ServirArquivo(caminho, tipo, r);
+              });
+  }
+}
+
+void ServidorHttp::Escutar(int porta) {
+  if (porta <= 0 || porta > 65535) {
+    throw std::invalid_argument("Porta inválida para o servidor HTTP: " + std::to_string(porta));
+  }
+  std::lock_guard trava(ciclo_);
+  PararSemTrava();
+  auto escuta = std::make_unique<Escuta>(rotas_, limites_, QuantosLacos());
+  net::io_context& primeiro = escuta->lacos.front()->contexto;
+  escuta->aceitador.emplace(primeiro);
+  escuta->pausaAceite.emplace(primeiro);
+  tcp::acceptor& aceitador = *escuta->aceitador;
+  const tcp::endpoint endereco(net::ip::address_v4::any(), static_cast<unsigned short>(porta));
+  beast::error_code erro;
+  aceitador.open(endereco.protocol(), erro);
+  // Only SO_REUSEADDR: SO_REUSEPORT would let a second service bind the same port without an
+  // error, and the port-in-use failure would never be seen.
+  if (!erro) aceitador.set_option(net::socket_base::reuse_address(true), erro);
+  if (!erro) aceitador.bind(endereco, erro);
+  if (!erro) aceitador.listen(net::socket_base::max_listen_connections, erro);
+  if (erro) throw ErroPortaEmUso(porta);
+  Aceitar(*escuta);
+  for (auto& laco : escuta->lacos) {
+    // Kept running while it has nothing to do, until the stop.
+    laco->fio = std::thread([&contexto = laco->contexto] {
+      auto trabalho = net::make_work_guard(contexto);
+      contexto.run();
+    });
+  }
+  escuta_ = std::move(escuta);
+  portaEscutada_ = porta;
+}
+
+void ServidorHttp::Parar() {
+  std::lock_guard trava(ciclo_);
+  PararSemTrava();
+}
+
+void ServidorHttp::PararSemTrava() {
+  if (!escuta_) return;
+  portaEscutada_ = 0;
+  Escuta& escuta = *escuta_;
+  net::post(escuta.lacos.front()->contexto, [&escuta] {
+    beast::error_code ignorado;
+    escuta.aceitador->close(ignorado);
+    escuta.pausaAceite->cancel();
+  });
+  // Requests in progress end and their answers go out (a "/paramupdate" that moved the port is
+  // answered on the old one); idle connections are then dropped with the loops.
+  escuta.AguardarAndamento();
+  for (auto& laco : escuta.lacos) laco->contexto.stop();
+  for (auto& laco : escuta.lacos) laco->fio.join();
+  escuta.trabalhadores.Encerrar();
+  escuta_.reset();
+}
+
+void ElevarLimiteDeArquivos() {
+  rlimit limite{};
+  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur >= limite.rlim_max) return;
+  limite.rlim_cur = limite.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limite);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "service/roteador.h"
+
+namespace tarvex {
+
+// A request body larger than this is refused with 413 and never held in memory.
+inline constexpr std::size_t kTamanhoMaximoCorpo = 1024 * 1024;
+
+// What one connection may cost the server.
+struct LimitesConexao {
+  // An answer must be taken by the client within this time.
+  std::chrono::seconds escrita{5};
+  // An idle connection waits this long for the first byte of its next request.
+  std::chrono::seconds ociosa{3};
+  std::size_t pedidosPorConexao = 100;
+  // The request line and headers together; a client past it is answered 400 and dropped.
+  std::size_t tamanhoMaximoCabecalho = 32 * 1024;
+  // A request must arrive whole (headers and body) within this time from its first byte, so a
+  // client that trickles bytes cannot hold the connection for ever.
+  std::chrono::seconds prazoDoPedido{10};
+  // After an answer that ends a connection early, what the client still sends is read and
+  // dropped for up to this long and this many bytes before the close: closing on unread bytes
+  // resets the connection, and the client could lose the answer it was sent.
+  std::chrono::milliseconds descarteAoFechar{1000};
+  std::size_t bytesDescartadosAoFechar = 4 * 1024 * 1024;
+  // Handlers that may wait run on up to this many workers at once.
+  std::size_t trabalhadores = 256;
+};
+
+// Raised when the listening socket cannot be bound, as when another process holds the port.
+class ErroPortaEmUso : public std::runtime_error {
+ public:
+  explicit ErroPortaEmUso(int porta);
+  int Porta() const { return porta_; }
+
+ private:
+  int porta_;
+};
+
+// The service's HTTP server: our router on an event loop. A few threads serve every
+// connection, so an idle or slow client costs a timer and a buffer, not a thread. Every answer
+// carries the CORS headers and OPTIONS is answered 204 before any route. A handler that may
+// wait runs on a worker, so requests waiting on the scale do not hold up the others.
+class ServidorHttp {
+ public:
+  // `pastaSwaggerUi` holds the Swagger UI files that the documentation page loads.
+  explicit ServidorHttp(std::filesystem::path pastaSwaggerUi = PastaSwaggerUiPadrao(),
+                        LimitesConexao limites = {});
+  ~ServidorHttp();
+  ServidorHttp(const ServidorHttp&) = delete;
+  ServidorHttp& operator=(const ServidorHttp&) = delete;
+
+  // Routes may be registered while the server listens; they are served from then on.
+  void Registrar(const std::string& metodo, const std::string& caminho, TratadorHttp tratador,
+                 std::optional<OperacaoDocumentada> documentacao = std::nullopt,
+                 Execucao execucao = Execucao::PodeEsperar);
+  // Where the documented operations live; the document names them relative to it.
+  void DefinirCaminhoBase(std::string caminho);
+  // The documentation middleware: the viewer page, the document and the viewer's files.
+  void AdicionarDocumentacao();
+
+  // Binds 0.0.0.0:porta and serves from threads of its own; a listener already running is
+  // stopped first. Throws ErroPortaEmUso when the port cannot be bound.
+  void Escutar(int porta);
+  // Stops listening and returns once the listener and every request in progress have ended.
+  // Does nothing when the server is not listening.
+  void Parar();
+  bool Escutando() const { return portaEscutada_ > 0; }
+  int PortaEscutada() const { return portaEscutada_; }
+
+  std::string DocumentoApi() const;
+
+  static std::filesystem::path PastaSwaggerUiPadrao();
+
+  // Everything that belongs to one listen; known only where the server is built.
+  struct Escuta;
+
+ private:
+  void PararSemTrava();
+
+  Roteador rotas_;
+  const std::filesystem::path pastaSwaggerUi_;
+  const LimitesConexao limites_;
+  std::mutex ciclo_;
+  std::unique_ptr<Escuta> escuta_;
+  std::atomic<int> portaEscutada_{0};
+};
+
+// Raises the limit of open files to the most the system allows this process, so many
+// connections held at once never make the server refuse new ones.
+void ElevarLimiteDeArquivos();
+
+}  // namespace tarvex

@@ -1,0 +1,90 @@
+#include "service/trabalhadores.h"
+
+#include <utility>
+
+namespace tarvex {
+
+Trabalhadores::Trabalhadores(Limites limites) : limites_(limites) {}
+
+Trabalhadores::~Trabalhadores() {
+  Encerrar();
+}
+
+void Trabalhadores::Enfileirar(std::function<void()> tarefa) {
+  std::lock_guard trava(mutex_);
+  if (encerrar_) return;
+  tarefas_.push_back({std::move(tarefa), Relogio::now()});
+  if (livres_ >= tarefas_.size()) {
+    sinal_.notify_one();
+  } else if (vivos_ < limites_.nucleo && vivos_ < limites_.maximo) {
+    IniciarTrabalhador();
+  } else if (vivos_ < limites_.maximo) {
+    if (!vigia_.joinable()) vigia_ = std::thread([this] { Vigiar(); });
+    sinalVigia_.notify_one();
+  }
+}
+
+std::size_t Trabalhadores::Vivos() {
+  std::lock_guard trava(mutex_);
+  return vivos_;
+}
+
+void Trabalhadores::Encerrar() {
+  std::thread vigia;
+  {
+    std::unique_lock trava(mutex_);
+    encerrar_ = true;
+    sinal_.notify_all();
+    sinalVigia_.notify_all();
+    fim_.wait(trava, [this] { return vivos_ == 0; });
+    vigia.swap(vigia_);
+  }
+  if (vigia.joinable()) vigia.join();
+}
+
+// With the lock held.
+void Trabalhadores::IniciarTrabalhador() {
+  ++vivos_;
+  // Detached: a worker that retires is not joined by anyone; Encerrar waits on the count.
+  std::thread([this] { Trabalhar(); }).detach();
+}
+
+void Trabalhadores::Trabalhar() {
+  std::unique_lock trava(mutex_);
+  for (;;) {
+    ++livres_;
+    const bool temTarefa = sinal_.wait_for(trava, limites_.ociosidade,
+                                           [this] { return encerrar_ || !tarefas_.empty(); });
+    --livres_;
+    if (!temTarefa || tarefas_.empty()) break;
+    auto tarefa = std::move(tarefas_.front().acao);
+    tarefas_.pop_front();
+    trava.unlock();
+    tarefa();
+    tarefa = nullptr;
+    trava.lock();
+  }
+  // The last touch of this object: Encerrar may destroy it as soon as the lock is let go.
+  if (--vivos_ == 0) fim_.notify_all();
+}
+
+// Starts a worker for a task that waited its patience out with every worker busy.
+void Trabalhadores::Vigiar() {
+  std::unique_lock trava(mutex_);
+  while (!encerrar_) {
+    if (tarefas_.size() <= livres_ || vivos_ >= limites_.maximo) {
+      sinalVigia_.wait(trava);
+      continue;
+    }
+    const auto prazo = tarefas_.front().chegada + limites_.paciencia;
+    if (Relogio::now() >= prazo) {
+      IniciarTrabalhador();
+      // The new worker counts as free once it runs; give it the time to.
+      sinalVigia_.wait_for(trava, limites_.paciencia);
+    } else {
+      sinalVigia_.wait_until(trava, prazo);
+    }
+  }
+}
+
+}  // namespace tarvex
