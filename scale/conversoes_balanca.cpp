@@ -30,6 +30,13 @@ std::string NormalizarDecimal(std::string_view texto, char separadorDecimal) {
   return normalizado;
 }
 
+std::string Maiusculas(std::string_view texto) {
+  std::string maiusculas(texto);
+  for (char& c : maiusculas)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return maiusculas;
+}
+
 std::optional<double> ConverterDecimal(std::string_view texto, char separadorDecimal) {
   return LerReal(texto, separadorDecimal);
 }

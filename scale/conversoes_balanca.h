@@ -27,6 +27,8 @@ int Posicao(std::string_view parte, std::string_view texto, int inicio = 1);
 int UltimaPosicao(std::string_view parte, std::string_view texto);
 // Every "." and "," becomes the decimal separator.
 std::string NormalizarDecimal(std::string_view texto, char separadorDecimal);
+// The text with its ASCII letters in capitals (answers compared in any case).
+std::string Maiusculas(std::string_view texto);
 // Sign, digits, at most one separator, exponent, blanks around; anything else fails.
 std::optional<double> ConverterDecimal(std::string_view texto, char separadorDecimal);
 // A 32-bit integer: leading blanks, an optional sign, decimal digits only.
