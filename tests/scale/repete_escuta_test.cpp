@@ -206,6 +206,18 @@ TEST(EscutaTest, LibratekLeAteUmPesoAcimaDeZeroOuOPrazo) {
   }
 }
 
+TEST(LibratekPosicoesTest, SemPosicoesDoComponenteUsaAsSuasSemGuardarNoComponente) {
+  TTvxBAL bal;
+  bal.Modelo(TTvxBALModelo::balLibratek);
+  EXPECT_EQ(bal.PosIni(), 0);
+  EXPECT_EQ(bal.PosFim(), 0);
+  EXPECT_DOUBLE_EQ(bal.InterpretarRepostaPeso("ST,GS,+0001.250kg\r\n"), 1.25);
+  // The next model gets the component's positions, not the Libratek's.
+  bal.Modelo(TTvxBALModelo::balGenerica);
+  EXPECT_EQ(bal.PosIni(), 0);
+  EXPECT_EQ(bal.PosFim(), 0);
+}
+
 TEST(LucasTecLeituraTest, QuatroLinhasEmPedacosELinhaQueFaltaDaOTextoDaFalha) {
   teste::RegionalDeTeste regional(',');
   const std::string linha = "\x02P 1,250 kg L 0,100 kg T 1,350 kg B \r";
