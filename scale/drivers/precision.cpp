@@ -31,7 +31,7 @@ class TTvxBALPrecision : public TTvxBALClass {
     // The weight follows the status letter, which follows the STX when there is one: its place
     // counts from the frame's start, wherever the frame begins in the answer.
     std::string campo = Aparar(Copiar(quadro, f > 0 ? 3 : 2, 6));
-    if (negativo && letra != '\0') campo = "-" + campo;
+    if (negativo) campo = "-" + campo;
     if (campo.empty()) return 0;
     auto peso = ConverterEscalado(campo, 1000, SeparadorDecimal());
     if (!peso) return 0;
