@@ -2,11 +2,13 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo
+# The model the demo's simulated scale plays (`make run MODELO=36`); the Toledo (2) when unset.
+MODELO ?=
 # Seconds each fuzz target runs in `make fuzz` (four targets: ten minutes in all by default).
 FUZZ_SECONDS ?= 150
 FUZZ_TARGETS := interpretacao ini cadastro json_escrita
 
-.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench clean format
+.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench capturas clean format
 
 all: build
 
@@ -18,7 +20,7 @@ build: setup
 	@cmake --build --preset debug -j $(JOBS)
 
 run: build
-	@scripts/demo.sh "$(DEMO_DIR)"
+	@$(if $(MODELO),TARVEX_MODELO=$(MODELO)) scripts/demo.sh "$(DEMO_DIR)"
 
 test: test-plain test-asan test-tsan test-fuzz
 
@@ -58,6 +60,10 @@ bench: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@python3 bench/bench.py
+
+# Screenshots of each tab of Ordivo into docs/, from the real program under Xvfb.
+capturas: build
+	@scripts/capturas.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

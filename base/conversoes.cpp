@@ -157,7 +157,8 @@ std::string FormatarGeral(double valor, char separadorDecimal, int menorExpoente
   return r;
 }
 
-std::string FormatarNumero(double valor, int decimais, const Regional& regional) {
+std::string FormatarNumero(double valor, int decimais, const Regional& regional,
+                           bool agruparMilhares) {
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.*f", decimais, std::fabs(valor));
   std::string_view texto(buf);
@@ -165,7 +166,7 @@ std::string FormatarNumero(double valor, int decimais, const Regional& regional)
   std::string_view inteiros = texto.substr(0, ponto);
   std::string r = (valor < 0 && texto.find_first_not_of("0.") != std::string_view::npos) ? "-" : "";
   for (std::size_t i = 0; i < inteiros.size(); ++i) {
-    if (i > 0 && (inteiros.size() - i) % 3 == 0) r += regional.separadorMilhar;
+    if (agruparMilhares && i > 0 && (inteiros.size() - i) % 3 == 0) r += regional.separadorMilhar;
     r += inteiros[i];
   }
   if (ponto != std::string_view::npos) {

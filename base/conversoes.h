@@ -26,7 +26,9 @@ std::string FormatarGeral(double valor, char separadorDecimal, int menorExpoente
 
 // The number patterns ",0.000" (decimais = 3) and ",0.0000" (decimais = 4): at least one
 // integer digit, thousands grouped, a fixed count of decimals, the regional separators.
-std::string FormatarNumero(double valor, int decimais, const Regional& regional);
+// Without grouping ("0.000") the text reads back through LerReal, as an edit field needs.
+std::string FormatarNumero(double valor, int decimais, const Regional& regional,
+                           bool agruparMilhares = true);
 
 // A moment on the local clock, down to the millisecond.
 struct MomentoLocal {

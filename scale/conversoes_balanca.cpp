@@ -23,11 +23,9 @@ int UltimaPosicao(std::string_view parte, std::string_view texto) {
   return achada == std::string_view::npos ? 0 : static_cast<int>(achada) + 1;
 }
 
-std::string NormalizarDecimal(std::string_view texto, char separadorDecimal) {
-  std::string normalizado(texto);
-  for (char& c : normalizado)
-    if (c == '.' || c == ',') c = separadorDecimal;
-  return normalizado;
+int PosicaoOuFim(std::string_view parte, std::string_view texto, int inicio) {
+  const int posicao = Posicao(parte, texto, inicio);
+  return posicao > 0 ? posicao : static_cast<int>(texto.size()) + 1;
 }
 
 std::string Maiusculas(std::string_view texto) {
@@ -35,6 +33,13 @@ std::string Maiusculas(std::string_view texto) {
   for (char& c : maiusculas)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return maiusculas;
+}
+
+std::string NormalizarDecimal(std::string_view texto, char separadorDecimal) {
+  std::string normalizado(texto);
+  for (char& c : normalizado)
+    if (c == '.' || c == ',') c = separadorDecimal;
+  return normalizado;
 }
 
 std::optional<double> ConverterDecimal(std::string_view texto, char separadorDecimal) {

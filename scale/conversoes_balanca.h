@@ -25,10 +25,13 @@ std::string Copiar(std::string_view texto, int posicao, int quantidade);
 int Posicao(std::string_view parte, std::string_view texto, int inicio = 1);
 // The 1-based position of the last `parte` in `texto`; 0 when it is not there.
 int UltimaPosicao(std::string_view parte, std::string_view texto);
+// Posicao, or one past the end of `texto` when `parte` is not there: a field that runs up to a
+// terminator runs to the end without one.
+int PosicaoOuFim(std::string_view parte, std::string_view texto, int inicio = 1);
+// The text with every ASCII letter in capitals; other bytes as they are.
+std::string Maiusculas(std::string_view texto);
 // Every "." and "," becomes the decimal separator.
 std::string NormalizarDecimal(std::string_view texto, char separadorDecimal);
-// The text with its ASCII letters in capitals (answers compared in any case).
-std::string Maiusculas(std::string_view texto);
 // Sign, digits, at most one separator, exponent, blanks around; anything else fails.
 std::optional<double> ConverterDecimal(std::string_view texto, char separadorDecimal);
 // A 32-bit integer: leading blanks, an optional sign, decimal digits only.

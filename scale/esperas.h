@@ -15,6 +15,8 @@ inline constexpr std::chrono::milliseconds kJanelaMinimaDeLeitura{1000};
 inline constexpr std::chrono::milliseconds kConfirmacaoZero{300};
 inline constexpr std::chrono::milliseconds kInicioMonitorManual{3000};
 inline constexpr std::chrono::milliseconds kParadaMonitorManual{1000};
+// The Urano POP needs longer than the others before its answer is whole.
+inline constexpr std::chrono::milliseconds kProtocoloUranoPOP{600};
 }  // namespace esperas
 
 // Sleeps `nominal` divided by the divisor in force (1 in the product).

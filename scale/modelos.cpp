@@ -33,6 +33,20 @@ std::unique_ptr<TTvxBALClass> CriarLibratek(TTvxBAL* dono, const RegistroModelo&
 std::unique_ptr<TTvxBALClass> CriarPrecision(TTvxBAL* dono, const RegistroModelo& registro);
 std::unique_ptr<TTvxBALClass> CriarLenkeLK2500(TTvxBAL* dono, const RegistroModelo& registro);
 std::unique_ptr<TTvxBALClass> CriarLucasTec(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarMagna(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarDigitron(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarMagellan(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarUranoPOP(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarSaturno(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarAFTS(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarMicheletti(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarAlfa(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarDigitronUL(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarLibratekWT3000IR(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarWeightechWT27R(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarCapital(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarMarte(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarSiciliano(TTvxBAL* dono, const RegistroModelo& registro);
 }  // namespace drivers
 
 namespace {
@@ -58,6 +72,13 @@ constexpr LeituraDoModelo kSoEscuta{.forma = F::SoEscuta, .pedido = ""};
 // Four lines per request; the weight counts once the last three agree.
 constexpr LeituraDoModelo kQuatroLinhas{
     .forma = F::EmLinhas, .linhas = 4, .decidir = PesoDasUltimasTresIguais};
+// The Magna and the Magellan are asked with a letter of their own.
+constexpr LeituraDoModelo kPedidoP{.pedido = "P"};
+constexpr LeituraDoModelo kPedidoW{.pedido = "W"};
+// The Urano POP takes longer to answer.
+constexpr LeituraDoModelo kEsperaUranoPOP{.espera = esperas::kProtocoloUranoPOP};
+// The Marte answers "D05", which its driver sends after the usual request.
+constexpr LeituraDoModelo kPedidoD05{.pedido = "D05"};
 
 // The self-checkout Toledo takes operator commands and a price.
 constexpr Capacidades kSelfCheckout{.comandos = true, .preco = true};
@@ -75,21 +96,24 @@ constexpr std::array<RegistroModelo, 37> kModelos = {{
     {M::balUrano, "balUrano", "TTvxBALUrano", "Urano", drivers::CriarUrano, kAteEstavel},
     {M::balLucasTec, "balLucasTec", "TTvxBALLucasTec", "LucasTec", drivers::CriarLucasTec,
      kQuatroLinhas},
-    {M::balMagna, "balMagna", "TTvxBALMagna", "Magna", nullptr},
-    {M::balDigitron, "balDigitron", "TTvxBALDigitron", "Digitron", nullptr},
-    {M::balMagellan, "balMagellan", "TTvxBALMagellan", "Magellan", nullptr},
-    {M::balUranoPOP, "balUranoPOP", "TTvxBALUranoPOP", "Urano", nullptr},
+    {M::balMagna, "balMagna", "TTvxBALMagna", "Magna", drivers::CriarMagna, kPedidoP},
+    {M::balDigitron, "balDigitron", "TTvxBALDigitron", "Digitron", drivers::CriarDigitron},
+    {M::balMagellan, "balMagellan", "TTvxBALMagellan", "Magellan", drivers::CriarMagellan,
+     kPedidoW},
+    {M::balUranoPOP, "balUranoPOP", "TTvxBALUranoPOP", "Urano", drivers::CriarUranoPOP,
+     kEsperaUranoPOP},
     {M::balLider, "balLider", "TTvxBALLider", "Lider", drivers::CriarLider, kEscutaAteEstavel},
     {M::balRinnert, "balRinnert", "TTvxBALRinnert", "Rinnert", drivers::CriarRinnert, kAteEstavel},
     {M::balMuller, "balMuller", "TTvxBALMuller", "Muller", drivers::CriarMuller, kAteEstavel},
-    {M::balSaturno, "balSaturno", "TTvxBALSaturno", "Saturno", nullptr},
-    {M::balAFTS, "balAFTS", "TTvxBALAFTS", "AFTS", nullptr},
+    {M::balSaturno, "balSaturno", "TTvxBALSaturno", "Saturno", drivers::CriarSaturno},
+    {M::balAFTS, "balAFTS", "TTvxBALAFTS", "AFTS", drivers::CriarAFTS},
     {M::balGenerica, "balGenerica", "TTvxBALClass", "Generica", drivers::CriarGenerica,
      kAteEstavel},
     {M::balLibratek, "balLibratek", "TTvxBALLibratek", "Libratek", drivers::CriarLibratek,
      kSoEscuta},
-    {M::balMicheletti, "balMicheletti", "TTvxBALMicheletti", "Micheletti", nullptr},
-    {M::balAlfa, "balAlfa", "TTvxBALAlfa", "Alfa", nullptr},
+    {M::balMicheletti, "balMicheletti", "TTvxBALMicheletti", "Micheletti",
+     drivers::CriarMicheletti},
+    {M::balAlfa, "balAlfa", "TTvxBALAlfa", "Alfa", drivers::CriarAlfa},
     {M::balToledo9091_8530_8540, "balToledo9091_8530_8540", "TTvxBALToledo9091_8530_8540",
      "Toledo 9091 8530 8540", drivers::CriarToledo9091},
     {M::balWeightechWT1000, "balWeightechWT1000", "TTvxBALWeightechWT1000", "Weightech WT1000",
@@ -104,22 +128,23 @@ constexpr std::array<RegistroModelo, 37> kModelos = {{
      drivers::CriarToledoBCS21},
     {M::balPrecision, "balPrecision", "TTvxBALPrecision", "Precision", drivers::CriarPrecision,
      kSoEscuta},
-    {M::balDigitron_UL, "balDigitron_UL", "TTvxBALDigitron_UL", "Digitron_UL", nullptr},
+    {M::balDigitron_UL, "balDigitron_UL", "TTvxBALDigitron_UL", "Digitron_UL",
+     drivers::CriarDigitronUL},
     {M::balLibratekWT3000IR, "balLibratekWT3000IR", "TTvxBALLibratekWT3000IR", "Libratek WT3000IR",
-     nullptr},
+     drivers::CriarLibratekWT3000IR},
     {M::balToledoTi420, "balToledoTi420", "TTvxBALToledoTi420", "Toledo Ti420",
      drivers::CriarToledoLinhasComCrase, kCincoLinhas},
     {M::balWeightechWT27R_ETH, "balWeightechWT27R_ETH", "TTvxbalWeightechWT27R_ETH",
-     "WeightechWT27R_ETH", nullptr},
-    {M::balCapital, "balCapital", "TTvxBALCapital", "Capital", nullptr},
-    {M::balMarte, "balMarte", "TTvxBALMarte", "Marte", nullptr},
+     "WeightechWT27R_ETH", drivers::CriarWeightechWT27R},
+    {M::balCapital, "balCapital", "TTvxBALCapital", "Capital", drivers::CriarCapital},
+    {M::balMarte, "balMarte", "TTvxBALMarte", "Marte", drivers::CriarMarte, kPedidoD05},
     {M::balLenkeLK2500, "balLenkeLK2500", "TTvxBALLenkeLK2500", "Lenke LK2500",
      drivers::CriarLenkeLK2500, kSoEscuta},
     {M::balWeighTRUTest, "balWeighTRUTest", "TTvxBALWeighTRUTest", "Weigh TRU-Test",
      drivers::CriarWeighTRUTest, kAteEstavelRW},
     {M::balUranoUDC, "balUranoUDC", "TTvxBALUranoUDC", "UranoUDC", drivers::CriarUranoUDC,
      kAteEstavelEot},
-    {M::balSiciliano, "balSiciliano", "TTvxBALSiciliano", "Siciliano", nullptr},
+    {M::balSiciliano, "balSiciliano", "TTvxBALSiciliano", "Siciliano", drivers::CriarSiciliano},
 }};
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo: a simulated Toledo scale on a loopback TCP port and ServiceTarvex on a demo folder
-# whose config.ini points at it. Ctrl-C stops both.
+# The demo: a simulated scale on a loopback TCP port and ServiceTarvex on a demo folder whose
+# config.ini points at it. Ctrl-C stops both. The scale is a Toledo (model 2) unless
+# TARVEX_MODELO names another model the simulator plays (`make run MODELO=N`).
 set -euo pipefail
 bin=build/bin
 demo=${1:-build/demo}
@@ -75,7 +76,7 @@ done
 
 cat <<TEXTO
 
-Tarvex demo — ServiceTarvex on a simulated Toledo scale ($porta_balanca)
+Tarvex demo — ServiceTarvex on a simulated scale, model $modelo ($porta_balanca)
   config: $demo/config.ini
   logs:   $demo/Logs/
   Swagger: http://127.0.0.1:$porta_api/swagger/doc/html

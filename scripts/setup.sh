@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing Tarvex needs on Debian 12.
+# Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo,
+# Xvfb for the screenshots of its window).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   locales curl
   clang libclang-rt-14-dev
+  qt6-base-dev fonts-dejavu-core xvfb xauth
 )
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -32,12 +32,6 @@ bool AnunciaDuasCasas(std::string_view texto, int posicao) {
   return !byte.empty() && (static_cast<unsigned char>(byte.front()) & 0x08) != 0;
 }
 
-// The position of `caractere` from `inicio` on, or one past the end when it is not there.
-int PosicaoOuFim(std::string_view caractere, std::string_view texto, int inicio) {
-  int posicao = Posicao(caractere, texto, inicio);
-  return posicao > 0 ? posicao : static_cast<int>(texto.size()) + 1;
-}
-
 std::string SemKg(std::string texto) {
   for (std::size_t i; (i = texto.find("kg")) != std::string::npos;) texto.erase(i, 2);
   return texto;

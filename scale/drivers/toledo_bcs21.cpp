@@ -4,7 +4,6 @@
 //    1   2 3 4 5 6 7 8 9 0 1 12
 //  "S-" negative (-2), "D+" or "D-" still moving (-1), any case; anything else 0. A stable
 //  field whose weight is no number is no reading (-9). The protocol has no overload.
-#include <cctype>
 #include <memory>
 
 #include "base/conversoes.h"
@@ -14,11 +13,6 @@ namespace tarvex {
 namespace {
 
 constexpr std::string_view kSTX = "\x02", kCR = "\r";
-
-std::string Maiusculas(std::string texto) {
-  for (char& c : texto) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return texto;
-}
 
 class TTvxBALToledoBCS21 : public TTvxBALClass {
  public:

@@ -112,6 +112,9 @@ TEST(FormatarNumero, PadroesComMilharEDecimaisFixos) {
   EXPECT_EQ(FormatarNumero(1234.5, 3, kVirgula), "1.234,500");
   EXPECT_EQ(FormatarNumero(-12.25, 3, kPonto), "-12.250");
   EXPECT_EQ(FormatarNumero(123, 3, kPonto), "123.000");
+  // Ungrouped, what an edit field shows reads back unchanged.
+  EXPECT_EQ(FormatarNumero(1234.5, 3, kVirgula, false), "1234,500");
+  EXPECT_EQ(LerReal(FormatarNumero(1234.5, 3, kVirgula, false), ','), 1234.5);
 }
 
 TEST(FormatarDataHora, PadroesUsadosPeloServico) {
