@@ -21,8 +21,7 @@ class TTvxBALFilizola : public TTvxBALClass {
   double InterpretarRepostaPeso(const std::string& aResposta) override {
     const int a = Posicao(kSTX, aResposta);
     int e = Posicao(kETX, aResposta, a + 1);
-    if (e == 0) e = Posicao(kCR, aResposta, a + 1);
-    if (e == 0) e = static_cast<int>(aResposta.size()) + 1;
+    if (e == 0) e = PosicaoOuFim(kCR, aResposta, a + 1);
     const char separador = SeparadorDecimal();
     const std::string texto =
         NormalizarDecimal(Aparar(Copiar(aResposta, a + 1, e - a - 1)), separador);

@@ -20,8 +20,7 @@ class TTvxBALLenkeLK2500 : public TTvxBALClass {
 
   double InterpretarRepostaPeso(const std::string& aResposta) override {
     const int f = Posicao("\x02", aResposta);
-    int e = Posicao("\r", aResposta, f + 1);
-    if (e == 0) e = static_cast<int>(aResposta.size()) + 1;
+    const int e = PosicaoOuFim("\r", aResposta, f + 1);
     const std::string quadro = Copiar(aResposta, f, e - f);
     // The weight's place counts from the frame's start, wherever the frame begins.
     std::string campo = Aparar(Copiar(quadro, 1, 8));

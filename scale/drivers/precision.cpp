@@ -23,8 +23,7 @@ class TTvxBALPrecision : public TTvxBALClass {
 
   double InterpretarRepostaPeso(const std::string& aResposta) override {
     const int f = Posicao("\x02", aResposta);
-    int e = Posicao("\r", aResposta, f + 1);
-    if (e == 0) e = static_cast<int>(aResposta.size()) + 1;
+    const int e = PosicaoOuFim("\r", aResposta, f + 1);
     const std::string quadro = Copiar(aResposta, f, e - f);
     const char letra = quadro.empty() ? '\0' : Maiusculas(quadro.substr(0, 1)).front();
     const bool negativo = std::string_view("HILMT").find(letra) != std::string_view::npos;
