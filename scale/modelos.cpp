@@ -18,6 +18,21 @@ std::unique_ptr<TTvxBALClass> CriarToledoLinhasComCrase(TTvxBAL* dono,
 std::unique_ptr<TTvxBALClass> CriarToledo9091(TTvxBAL* dono, const RegistroModelo& registro);
 std::unique_ptr<TTvxBALClass> CriarToledo2090N(TTvxBAL* dono, const RegistroModelo& registro);
 std::unique_ptr<TTvxBALClass> CriarToledoBCS21(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarFilizola(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarUrano(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarUranoUDC(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarRinnert(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarMuller(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarWeightechWT1000(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarWeightechWT3000_ABS(TTvxBAL* dono,
+                                                       const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarMarelCG62XL(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarWeighTRUTest(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarLider(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarLibratek(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarPrecision(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarLenkeLK2500(TTvxBAL* dono, const RegistroModelo& registro);
+std::unique_ptr<TTvxBALClass> CriarLucasTec(TTvxBAL* dono, const RegistroModelo& registro);
 std::unique_ptr<TTvxBALClass> CriarMagna(TTvxBAL* dono, const RegistroModelo& registro);
 std::unique_ptr<TTvxBALClass> CriarDigitron(TTvxBAL* dono, const RegistroModelo& registro);
 std::unique_ptr<TTvxBALClass> CriarMagellan(TTvxBAL* dono, const RegistroModelo& registro);
@@ -47,6 +62,16 @@ constexpr LeituraDoModelo kSemLimpar{.limparAntes = false};
 constexpr LeituraDoModelo kCincoLinhas{
     .forma = F::EmLinhas, .linhas = 5, .decidir = PesoDasUltimasTresIguais};
 
+// The Urano UDC asks with EOT, the Weigh TRU-Test with "{RW}"; both repeat while unstable.
+constexpr LeituraDoModelo kAteEstavelEot{.forma = F::RepeteAteEstavel, .pedido = "\x04"};
+constexpr LeituraDoModelo kAteEstavelRW{.forma = F::RepeteAteEstavel, .pedido = "{RW}"};
+// The Lider sends nothing and listens again while the weight moves.
+constexpr LeituraDoModelo kEscutaAteEstavel{.forma = F::RepeteAteEstavel, .pedido = ""};
+// Scales that transmit by themselves: nothing is sent, what piled up is dropped.
+constexpr LeituraDoModelo kSoEscuta{.forma = F::SoEscuta, .pedido = ""};
+// Four lines per request; the weight counts once the last three agree.
+constexpr LeituraDoModelo kQuatroLinhas{
+    .forma = F::EmLinhas, .linhas = 4, .decidir = PesoDasUltimasTresIguais};
 // The Magna and the Magellan are asked with a letter of their own.
 constexpr LeituraDoModelo kPedidoP{.pedido = "P"};
 constexpr LeituraDoModelo kPedidoW{.pedido = "W"};
@@ -61,43 +86,48 @@ constexpr Capacidades kSelfCheckout{.comandos = true, .preco = true};
 // A model whose driver is not built yet has no creator; selecting it is refused.
 constexpr std::array<RegistroModelo, 37> kModelos = {{
     {M::balNenhum, "balNenhum", "TTvxBALClass", "Generica", drivers::CriarGenerica, kAteEstavel},
-    {M::balFilizola, "balFilizola", "TTvxBALFilizola", "Filizola", nullptr},
+    {M::balFilizola, "balFilizola", "TTvxBALFilizola", "Filizola", drivers::CriarFilizola,
+     kAteEstavel},
     {M::balToledo, "balToledo", "TTvxBALToledo", "Toledo", drivers::CriarToledo, {}, kSelfCheckout},
     {M::balToledo2090, "balToledo2090", "TTvxBALToledo2090", "Toledo 2090",
      drivers::CriarToledo2090, kSemLimpar},
     {M::balToledo2180, "balToledo2180", "TTvxBALToledo2180", "Toledo 2180",
      drivers::CriarToledoLinhasComCrase, kCincoLinhas},
-    {M::balUrano, "balUrano", "TTvxBALUrano", "Urano", nullptr},
-    {M::balLucasTec, "balLucasTec", "TTvxBALLucasTec", "LucasTec", nullptr},
+    {M::balUrano, "balUrano", "TTvxBALUrano", "Urano", drivers::CriarUrano, kAteEstavel},
+    {M::balLucasTec, "balLucasTec", "TTvxBALLucasTec", "LucasTec", drivers::CriarLucasTec,
+     kQuatroLinhas},
     {M::balMagna, "balMagna", "TTvxBALMagna", "Magna", drivers::CriarMagna, kPedidoP},
     {M::balDigitron, "balDigitron", "TTvxBALDigitron", "Digitron", drivers::CriarDigitron},
     {M::balMagellan, "balMagellan", "TTvxBALMagellan", "Magellan", drivers::CriarMagellan,
      kPedidoW},
     {M::balUranoPOP, "balUranoPOP", "TTvxBALUranoPOP", "Urano", drivers::CriarUranoPOP,
      kEsperaUranoPOP},
-    {M::balLider, "balLider", "TTvxBALLider", "Lider", nullptr},
-    {M::balRinnert, "balRinnert", "TTvxBALRinnert", "Rinnert", nullptr},
-    {M::balMuller, "balMuller", "TTvxBALMuller", "Muller", nullptr},
+    {M::balLider, "balLider", "TTvxBALLider", "Lider", drivers::CriarLider, kEscutaAteEstavel},
+    {M::balRinnert, "balRinnert", "TTvxBALRinnert", "Rinnert", drivers::CriarRinnert, kAteEstavel},
+    {M::balMuller, "balMuller", "TTvxBALMuller", "Muller", drivers::CriarMuller, kAteEstavel},
     {M::balSaturno, "balSaturno", "TTvxBALSaturno", "Saturno", drivers::CriarSaturno},
     {M::balAFTS, "balAFTS", "TTvxBALAFTS", "AFTS", drivers::CriarAFTS},
     {M::balGenerica, "balGenerica", "TTvxBALClass", "Generica", drivers::CriarGenerica,
      kAteEstavel},
-    {M::balLibratek, "balLibratek", "TTvxBALLibratek", "Libratek", nullptr},
+    {M::balLibratek, "balLibratek", "TTvxBALLibratek", "Libratek", drivers::CriarLibratek,
+     kSoEscuta},
     {M::balMicheletti, "balMicheletti", "TTvxBALMicheletti", "Micheletti",
      drivers::CriarMicheletti},
     {M::balAlfa, "balAlfa", "TTvxBALAlfa", "Alfa", drivers::CriarAlfa},
     {M::balToledo9091_8530_8540, "balToledo9091_8530_8540", "TTvxBALToledo9091_8530_8540",
      "Toledo 9091 8530 8540", drivers::CriarToledo9091},
     {M::balWeightechWT1000, "balWeightechWT1000", "TTvxBALWeightechWT1000", "Weightech WT1000",
-     nullptr},
-    {M::balMarelCG62XL, "balMarelCG62XL", "TTvxBALMarelCG62XL", "Marel", nullptr},
+     drivers::CriarWeightechWT1000, kAteEstavel},
+    {M::balMarelCG62XL, "balMarelCG62XL", "TTvxBALMarelCG62XL", "Marel", drivers::CriarMarelCG62XL,
+     kAteEstavel},
     {M::balWeightechWT3000_ABS, "balWeightechWT3000_ABS", "TTvxBALWeightechWT3000_ABS",
-     "Weightech WT3000_ABS", nullptr},
+     "Weightech WT3000_ABS", drivers::CriarWeightechWT3000_ABS, kAteEstavel},
     {M::balToledo2090N, "balToledo2090N", "TTvxBALToledo2090N", "Toledo 2090N",
      drivers::CriarToledo2090N},
     {M::balToledoBCS21, "balToledoBCS21", "TTvxBALToledoBCS21", "Toledo BCS21",
      drivers::CriarToledoBCS21},
-    {M::balPrecision, "balPrecision", "TTvxBALPrecision", "Precision", nullptr},
+    {M::balPrecision, "balPrecision", "TTvxBALPrecision", "Precision", drivers::CriarPrecision,
+     kSoEscuta},
     {M::balDigitron_UL, "balDigitron_UL", "TTvxBALDigitron_UL", "Digitron_UL",
      drivers::CriarDigitronUL},
     {M::balLibratekWT3000IR, "balLibratekWT3000IR", "TTvxBALLibratekWT3000IR", "Libratek WT3000IR",
@@ -108,9 +138,12 @@ constexpr std::array<RegistroModelo, 37> kModelos = {{
      "WeightechWT27R_ETH", drivers::CriarWeightechWT27R},
     {M::balCapital, "balCapital", "TTvxBALCapital", "Capital", drivers::CriarCapital},
     {M::balMarte, "balMarte", "TTvxBALMarte", "Marte", drivers::CriarMarte, kPedidoD05},
-    {M::balLenkeLK2500, "balLenkeLK2500", "TTvxBALLenkeLK2500", "Lenke LK2500", nullptr},
-    {M::balWeighTRUTest, "balWeighTRUTest", "TTvxBALWeighTRUTest", "Weigh TRU-Test", nullptr},
-    {M::balUranoUDC, "balUranoUDC", "TTvxBALUranoUDC", "UranoUDC", nullptr},
+    {M::balLenkeLK2500, "balLenkeLK2500", "TTvxBALLenkeLK2500", "Lenke LK2500",
+     drivers::CriarLenkeLK2500, kSoEscuta},
+    {M::balWeighTRUTest, "balWeighTRUTest", "TTvxBALWeighTRUTest", "Weigh TRU-Test",
+     drivers::CriarWeighTRUTest, kAteEstavelRW},
+    {M::balUranoUDC, "balUranoUDC", "TTvxBALUranoUDC", "UranoUDC", drivers::CriarUranoUDC,
+     kAteEstavelEot},
     {M::balSiciliano, "balSiciliano", "TTvxBALSiciliano", "Siciliano", drivers::CriarSiciliano},
 }};
 

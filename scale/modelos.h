@@ -60,7 +60,8 @@ enum class TTvxBALModelo : int {
 // How a model reads one weight, as the driver base carries it out.
 enum class FormaLeitura {
   RespostaUnica,     // request, protocol wait, one read of whatever arrives
-  RepeteAteEstavel,  // the same, again and again while the scale reports unstable
+  RepeteAteEstavel,  // the same, again and again while the scale reports unstable; without a
+                     // request only the read is repeated
   SoEscuta,          // no request: the scale transmits by itself
   EmLinhas,          // request, wait, `linhas` lines ended by CR, one reading decided from all
 };
@@ -72,7 +73,8 @@ struct LeituraDoModelo {
   FormaLeitura forma = FormaLeitura::RespostaUnica;
   // The request bytes; empty for a scale that is only listened to.
   std::string_view pedido = "\x05";
-  // Whether the device is purged before the request (what arrived unasked is dropped).
+  // Whether the device is purged before the request (what arrived unasked is dropped); with no
+  // request, before listening.
   bool limparAntes = true;
   // The pause between the request and the read.
   std::chrono::milliseconds espera = esperas::kProtocolo;

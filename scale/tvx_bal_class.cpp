@@ -59,9 +59,14 @@ void TTvxBALClass::RegistrarRecebimento(std::string_view bytes) {
 }
 
 void TTvxBALClass::RegistrarLeitura(std::string_view rotuloResposta, std::string_view extra) {
+  RegistrarLeituraComTexto(rotuloResposta, fpUltimaResposta + std::string(extra));
+}
+
+void TTvxBALClass::RegistrarLeituraComTexto(std::string_view rotuloResposta,
+                                            std::string_view texto) {
   RegistrarLog(
       "              UltimoPesoLido: " + FormatarGeral(fpUltimoPesoLido, SeparadorDecimal()) +
-      std::string(rotuloResposta) + fpUltimaResposta + std::string(extra));
+      std::string(rotuloResposta) + std::string(texto));
 }
 
 std::string TTvxBALClass::BannerDeAtivacao() const {
@@ -87,10 +92,14 @@ void TTvxBALClass::Desativar() {
   fAtivo = false;
 }
 
-// A scale that is only listened to gets no request and no log line.
+// A scale that is only listened to gets no request and no log line; what it sent before the
+// read is dropped, so the read takes what it sends now, not a weight piled up since the last one.
 void TTvxBALClass::SolicitarPeso() {
   const LeituraDoModelo& leitura = fpRegistro->leitura;
-  if (!leitura.pedido.empty()) EnviarRequisicao(leitura.pedido, leitura.limparAntes);
+  if (!leitura.pedido.empty())
+    EnviarRequisicao(leitura.pedido, leitura.limparAntes);
+  else if (leitura.limparAntes)
+    Device().Limpar();
 }
 
 void TTvxBALClass::LeSerial(int MillisecTimeOut) {
@@ -116,7 +125,8 @@ void TTvxBALClass::LerEInterpretar(int MillisecTimeOut) {
   }
 }
 
-void TTvxBALClass::LerEmLinhas(int quantidade, int MillisecTimeOut, DecisaoDasLinhas decidir) {
+std::string TTvxBALClass::LerEmLinhas(int quantidade, int MillisecTimeOut,
+                                      DecisaoDasLinhas decidir) {
   fpUltimoPesoLido = 0;
   fpUltimaResposta.clear();
   try {
@@ -128,14 +138,17 @@ void TTvxBALClass::LerEmLinhas(int quantidade, int MillisecTimeOut, DecisaoDasLi
       leituras.push_back(InterpretarRepostaPeso(linha));
     }
     fpUltimoPesoLido = decidir(leituras);
-  } catch (const std::exception&) {
+  } catch (const std::exception& erro) {
     fpUltimoPesoLido = kSemLeitura;
+    return erro.what();
   }
+  return {};
 }
 
 double TTvxBALClass::LePeso(int MillisecTimeOut) {
+  // A repeating model without a request listens again while the scale moves.
   if (fpRegistro->leitura.forma == FormaLeitura::RepeteAteEstavel)
-    return AguardarPesoValido(MillisecTimeOut, true);
+    return AguardarPesoValido(MillisecTimeOut, !fpRegistro->leitura.pedido.empty());
   SolicitarPeso();
   Esperar(fpRegistro->leitura.espera);
   LeSerial(MillisecTimeOut);

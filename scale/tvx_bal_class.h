@@ -84,12 +84,15 @@ class TTvxBALClass {
   // The read of scales that answer in lines: `quantidade` lines in a row, each the bytes up to a
   // CR (consumed) within the time-out; each line becomes fpUltimaResposta, is logged as
   // " RX <- " and interpreted, and `decidir` turns the readings into the one reading. A line
-  // that does not arrive stops the read at once with -9.
-  void LerEmLinhas(int quantidade, int MillisecTimeOut, DecisaoDasLinhas decidir);
+  // that does not arrive stops the read at once with -9; the failure's text is returned (empty
+  // when the read succeeded).
+  std::string LerEmLinhas(int quantidade, int MillisecTimeOut, DecisaoDasLinhas decidir);
   void RegistrarRecebimento(std::string_view bytes);
   // The closing line of a read: the reading, `rotuloResposta` and the answer, then `extra`.
   void RegistrarLeitura(std::string_view rotuloResposta = " - Resposta: ",
                         std::string_view extra = {});
+  // The same line with a text of the driver's choice in place of the answer.
+  void RegistrarLeituraComTexto(std::string_view rotuloResposta, std::string_view texto);
 
   bool fAtivo = false;
   TTvxGravarLog fOnGravarLog;

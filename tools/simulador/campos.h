@@ -33,6 +33,12 @@ inline std::string Decimal(double peso, int largura) {
   return Formatar("%0*.0f", largura, peso);
 }
 
+// The weight a scale shows below zero: the simulated weight negated, 1 kg when it is 0 (a zero
+// with a sign is no negative weight).
+inline double AbaixoDeZero(double peso) {
+  return peso > 0 ? -peso : -1;
+}
+
 inline double ValorDe(const std::string& campo) {
   return std::strtod(campo.c_str(), nullptr);
 }

@@ -40,6 +40,8 @@ Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou
   peso KG               muda o peso (ponto ou vírgula decimal)
   estavel | instavel | negativo | sobrecarga
                         muda a situação (e sai de silencio e lixo)
+  instavel N            os próximos N quadros (respostas ou transmissões) saem instáveis,
+                        depois a balança assenta (estavel)
   silencio              deixa de responder e de transmitir
   lixo                  responde com bytes que nenhum protocolo entende
   tabela N              responde com a linha N (1 = a primeira) da tabela de quadros do

@@ -249,18 +249,28 @@ std::string Simulador::QuadroAtual() const {
   return quadro_(situacao_, opcoes_.peso).value_or(std::string());
 }
 
+std::string Simulador::QuadroParaEnviar() {
+  std::string quadro = QuadroAtual();
+  if (instaveisAteAssentar_ > 0 && --instaveisAteAssentar_ == 0)
+    situacao_ = SituacaoBalanca::Estavel;
+  return quadro;
+}
+
 void Simulador::ResponderVencidas() {
   auto agora = Relogio::now();
   while (!pendentes_.empty() && pendentes_.front().quando <= agora) {
     int fd = pendentes_.front().conexao;
     pendentes_.pop_front();
-    std::string quadro = QuadroAtual();
-    if (!silencio_ && !quadro.empty() && conexoes_.count(fd)) Despachar(fd, quadro);
+    if (silencio_ || !conexoes_.count(fd)) continue;
+    std::string quadro = QuadroParaEnviar();
+    if (!quadro.empty()) Despachar(fd, quadro);
   }
   EnviarPedacosVencidos();
   if (opcoes_.continuoMs > 0 && agora >= proximoContinuo_) {
-    std::string quadro = QuadroAtual();
-    if (!silencio_ && !quadro.empty()) DespacharParaTodas(quadro);
+    if (!silencio_) {
+      std::string quadro = QuadroParaEnviar();
+      if (!quadro.empty()) DespacharParaTodas(quadro);
+    }
     proximoContinuo_ = agora + std::chrono::milliseconds(opcoes_.continuoMs);
   }
 }
@@ -285,6 +295,7 @@ std::string Simulador::Executar(const std::string& linha) {
   std::string argumento = espaco == std::string::npos ? "" : Aparar(texto.substr(espaco + 1));
   auto situacao = [&](SituacaoBalanca s) {
     situacao_ = s;
+    instaveisAteAssentar_ = 0;
     silencio_ = lixo_ = false;
     fixo_.reset();
     return "OK " + comando;
@@ -299,7 +310,14 @@ std::string Simulador::Executar(const std::string& linha) {
     return "OK peso";
   }
   if (comando == "estavel") return situacao(SituacaoBalanca::Estavel);
-  if (comando == "instavel") return situacao(SituacaoBalanca::Instavel);
+  if (comando == "instavel") {
+    if (argumento.empty()) return situacao(SituacaoBalanca::Instavel);
+    auto quadros = LerInteiro(argumento);
+    if (!quadros || *quadros < 1) return "ERRO número de quadros inválido: " + argumento;
+    situacao(SituacaoBalanca::Instavel);
+    instaveisAteAssentar_ = *quadros;
+    return "OK instavel " + argumento;
+  }
   if (comando == "negativo") return situacao(SituacaoBalanca::Negativo);
   if (comando == "sobrecarga") return situacao(SituacaoBalanca::Sobrecarga);
   if (comando == "silencio") {

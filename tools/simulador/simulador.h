@@ -66,6 +66,8 @@ class Simulador {
   void DespacharParaTodas(const std::string& quadro);
   void EnviarPedacosVencidos();
   std::string QuadroAtual() const;
+  // The frame sent now: the current one, counted against "instavel N".
+  std::string QuadroParaEnviar();
   std::string QuadroDaTabela(const CasoDeQuadro& caso) const;
   void ResponderVencidas();
   int EsperaMs() const;
@@ -74,6 +76,8 @@ class Simulador {
   QuadroSimulado quadro_;
   OpcoesSimulador opcoes_;
   SituacaoBalanca situacao_ = SituacaoBalanca::Estavel;
+  // Frames still to be sent unstable before the scale settles ("instavel N"); 0 = no count.
+  int instaveisAteAssentar_ = 0;
   bool silencio_ = false;
   bool lixo_ = false;
   // A row of the model's table, answered as it stands in place of the built frame.
