@@ -5,10 +5,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/conversoes.h"
+#include "scale/codigos_peso.h"
 #include "service/balanca.h"
 #include "service/config.h"
 #include "service/estado.h"
@@ -136,66 +139,32 @@ RespostaApi Consultar(Registro& registro) {
   }
 }
 
-void LerBalanca(const Json& j) {
-  // Each member is assigned as soon as it is read, so a later failure keeps the earlier ones.
-  auto definir = [](auto campo, auto valor) {
-    ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.*campo = valor; });
-  };
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.PortaOld = b.Porta; });
-  definir(&TConfigBalanca::IdBalanca, LerTexto(j, "IdBalanca", ""));
-  definir(&TConfigBalanca::Modelo, LerInteiro(j, "Modelo", 0));
-  definir(&TConfigBalanca::Porta, LerTexto(j, "Porta", ""));
-  definir(&TConfigBalanca::BaudRate, LerInteiro(j, "BaudRate", 9600));
-  definir(&TConfigBalanca::DataBits, LerInteiro(j, "DataBits", 8));
-  definir(&TConfigBalanca::Parity, LerInteiro(j, "Parity", 0));
-  definir(&TConfigBalanca::StopBits, LerInteiro(j, "StopBits", 0));
-  definir(&TConfigBalanca::HandShake, LerInteiro(j, "HandShake", 0));
-  definir(&TConfigBalanca::AtivarLogTxt, LerLogico(j, "AtivarLogTxt", false));
-  definir(&TConfigBalanca::MonitorarBalanca, LerLogico(j, "MonitorarBalanca", false));
-  definir(&TConfigBalanca::IntervaloMonitorarMs,
-          InteiroPositivoOuPadrao(LerInteiro(j, "IntervaloMonitorarMs", 200), 200));
-  definir(&TConfigBalanca::QtdTentativasLeituraErro,
-          InteiroPositivoOuPadrao(LerInteiro(j, "QtdTentativasLeituraErro", 3), 3));
-  definir(&TConfigBalanca::IntervaloTentativasLeitura,
-          InteiroPositivoOuPadrao(LerInteiro(j, "IntervaloTentativasLeitura", 1000), 1000));
-  definir(&TConfigBalanca::CompararPesoAnterior, LerLogico(j, "CompararPesoAnterior", false));
-  definir(&TConfigBalanca::MargemToleranciaPesoKG,
-          RealPositivoOuPadrao(0.0029999, LerReal(j, "MargemToleranciaPesoKG", 0.0029999)));
-  definir(&TConfigBalanca::PesoMinimoEnvioKG,
-          RealPositivoOuPadrao(0.005, LerReal(j, "PesoMinimoEnvioKG", 0.005)));
-  definir(&TConfigBalanca::TimeOutLePeso,
-          InteiroPositivoOuPadrao(LerInteiro(j, "TimeOutLePeso", 3000), 3000));
-  definir(&TConfigBalanca::QtdConsistirPesoZeroMonitor,
-          InteiroPositivoOuPadrao(LerInteiro(j, "QtdConsistirPesoZeroMonitor", 2), 2));
-  definir(&TConfigBalanca::CaracterTerminator,
-          TextoOuPadrao(LerTexto(j, "CaracterTerminator", "#3"), "#3"));
+ValorConfig LerMembro(const Json& objeto, const char* nome, const ValorConfig& padrao) {
+  return std::visit(
+      [&](const auto& p) -> ValorConfig {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return LerLogico(objeto, nome, p);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return LerReal(objeto, nome, p);
+        } else if constexpr (std::is_same_v<T, int>) {
+          return LerInteiro(objeto, nome, p);
+        } else {
+          return LerTexto(objeto, nome, p);
+        }
+      },
+      padrao);
 }
 
-void LerWebhook(const Json& j) {
-  auto definir = [](auto campo, auto valor) {
-    ConfigWebHook.Alterar([&](TConfigWebHook& w) { w.*campo = valor; });
-  };
-  definir(&TConfigWebHook::IdIntegracao, LerTexto(j, "IdIntegracao", ""));
-  definir(&TConfigWebHook::URL, LerTexto(j, "URL", ""));
-  definir(&TConfigWebHook::Token, LerTexto(j, "Token", ""));
-  definir(&TConfigWebHook::EndpointEnvioPeso, LerTexto(j, "EndpointEnvioPeso", ""));
-  definir(&TConfigWebHook::EndpointEnvioStatus, LerTexto(j, "EndpointEnvioStatus", ""));
-}
-
-void LerService(const Json& j) {
-  auto definir = [](auto campo, auto valor) {
-    ConfigService.Alterar([&](TConfigService& s) { s.*campo = valor; });
-  };
-  definir(&TConfigService::AtivarLog, LerLogico(j, "AtivarLog", false));
-  definir(&TConfigService::MonitorarBalancaManual, LerLogico(j, "MonitorarBalancaManual", false));
-  definir(&TConfigService::IntervaloLeituraPesoMonitoraManual,
-          InteiroPositivoOuPadrao(LerInteiro(j, "IntervaloLeituraPesoMonitoraManual", 300), 300));
-  definir(&TConfigService::IntervaloPosEnvioPesoAPI,
-          InteiroPositivoOuPadrao(LerInteiro(j, "IntervaloPosEnvioPesoAPI", 1500), 1500));
-  definir(&TConfigService::IntervaloVerificaBalanca,
-          InteiroPositivoOuPadrao(LerInteiro(j, "IntervaloVerificaBalanca", 5000), 5000));
-  definir(&TConfigService::PeriodoArmazenamentoLog,
-          InteiroPositivoOuPadrao(LerInteiro(j, "PeriodoArmazenamentoLog", 15), 15));
+// Each member is assigned as soon as it is read, so a later failure keeps the earlier ones.
+template <class R>
+void LerSecao(const Json& objeto, Registro<R>& registro) {
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Post)) {
+    ValorConfig valor =
+        AplicarRegra(campo->RegraPost.value_or(campo->RegraLeitura),
+                     LerMembro(objeto, campo->Nome, campo->PadraoPost), campo->PadraoPost);
+    registro.Alterar([&](R& r) { DefinirValor(r, campo->Campo, valor); });
+  }
 }
 
 RespostaApi Mensagem(const char* texto) {
@@ -207,7 +176,7 @@ RespostaApi Mensagem(const char* texto) {
 
 RespostaApi TPesoController::GetPeso() {
   auto balanca = BalancaService.Obter();
-  double peso = balanca ? balanca->LerPeso("TPesoController", true) : -9;
+  double peso = balanca ? balanca->LerPeso("TPesoController", true) : kSemLeitura;
   if (peso >= 0)
     return {200, "application/json", TPesoResponse{peso}.ToJSON().Escrever(FormaJson::ApiEscapada)};
   return {500, "application/json",
@@ -220,7 +189,8 @@ RespostaApi TBalancaController::GetBalanca() {
 
 RespostaApi TBalancaController::CadastrarBalanca(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
-    LerBalanca(j);
+    ConfigBalanca.Alterar([](TConfigBalanca& b) { b.PortaOld = b.Porta; });
+    LerSecao(j, ConfigBalanca);
     SalvarConfigBalanca();
     ObjetoJson resposta = TBalancaResponse{ConfigBalanca.Copia()}.ToJSON();
     resposta.Texto("mensagem", "Configuração da balança salva com sucesso.");
@@ -234,7 +204,7 @@ RespostaApi TWebhookController::GetWebhook() {
 
 RespostaApi TWebhookController::CadastrarWebhook(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
-    LerWebhook(j);
+    LerSecao(j, ConfigWebHook);
     SalvarConfigWebHook();
     return Mensagem("Configuração do Webhook salva com sucesso.");
   });
@@ -246,7 +216,7 @@ RespostaApi TServiceController::GetService() {
 
 RespostaApi TServiceController::CadastrarService(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
-    LerService(j);
+    LerSecao(j, ConfigService);
     SalvarConfigService();
     return Mensagem("Configuração do Service salva com sucesso.");
   });

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <typeinfo>
+#include <variant>
 
 #include "base/conversoes.h"
 #include "base/regional.h"
@@ -68,47 +70,37 @@ bool EmBranco(const std::string& texto) {
   return Aparar(texto).empty();
 }
 
+std::string TextoNoRelatorio(const ValorConfig& valor, int casasDecimais) {
+  return std::visit(
+      [&](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return SimNao(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return FormatarNumero(v, casasDecimais, RegionalAtual());
+        } else if constexpr (std::is_same_v<T, int>) {
+          return std::to_string(v);
+        } else {
+          return v;
+        }
+      },
+      valor);
+}
+
+template <class R>
+void ExibirSecao(const R& registro) {
+  GravarLog(Descricao<R>().TituloRelatorio);
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Relatorio)) {
+    if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
+    Detalhe(std::string(campo->Rotulo) + ": " +
+            TextoNoRelatorio(ValorDe(registro, campo->Campo), campo->CasasDecimais));
+  }
+}
+
 void ExibirDetalhes(const TConfigService& s, const TConfigBalanca& b, const TConfigWebHook& w) {
-  const Regional& regional = RegionalAtual();
-  GravarLog("[SERVIÇO]");
-  Detalhe("Porta do serviço: " + std::to_string(s.Porta));
-  Detalhe("Ativar log: " + SimNao(s.AtivarLog));
-  Detalhe("Monitoramento manual da balança: " + SimNao(s.MonitorarBalancaManual));
-  Detalhe("Intervalo entre Leituras de Peso: " +
-          std::to_string(s.IntervaloLeituraPesoMonitoraManual));
-  Detalhe("Tempo de Espera Após Envio do Peso: " + std::to_string(s.IntervaloPosEnvioPesoAPI));
-  GravarLog("[BALANÇA]");
-  Detalhe("ID da Balança: " + b.IdBalanca);
-  Detalhe("Modelo da Balança: " + std::to_string(b.Modelo));
-  Detalhe("Porta da Balança: " + b.Porta);
-  Detalhe("BaudRate: " + std::to_string(b.BaudRate));
-  Detalhe("DataBits: " + std::to_string(b.DataBits));
-  Detalhe("Parity: " + std::to_string(b.Parity));
-  Detalhe("StopBits: " + std::to_string(b.StopBits));
-  Detalhe("HandShake: " + std::to_string(b.HandShake));
-  Detalhe("Ativar Log Txt: " + SimNao(b.AtivarLogTxt));
-  Detalhe("Monitorar Balança: " + SimNao(b.MonitorarBalanca));
-  Detalhe("Intervalo de Monitoramento (ms): " + std::to_string(b.IntervaloMonitorarMs));
-  if (b.AtivarLogTxt) Detalhe("Arquivo de Log da Balança: " + b.ArqLogTxt);
-  Detalhe("Quantidade Tentativas Leitura Peso quando Erro: " +
-          std::to_string(b.QtdTentativasLeituraErro));
-  Detalhe("Intervalo entre as Tentativas de Leitura: " +
-          std::to_string(b.IntervaloTentativasLeitura));
-  Detalhe("Comparar peso Anterior Diferente do Atual para Enviar: " +
-          SimNao(b.CompararPesoAnterior));
-  Detalhe("Margem de Tolerância para Variação de Peso: " +
-          FormatarNumero(b.MargemToleranciaPesoKG, 4, regional));
-  Detalhe("Peso minimo para ser enviado a API: " +
-          FormatarNumero(b.PesoMinimoEnvioKG, 3, regional));
-  Detalhe("Quantidade Consistir Zero (Monitorar Peso): " +
-          std::to_string(b.QtdConsistirPesoZeroMonitor));
-  Detalhe("Caracter Terminator: " + b.CaracterTerminator);
-  GravarLog("[WEBHOOK]");
-  Detalhe("ID de Integração WebHook: " + w.IdIntegracao);
-  Detalhe("URL WebHook: " + w.URL);
-  Detalhe("Token WebHook: " + w.Token);
-  Detalhe("Endpoint para Envio do Peso: " + w.EndpointEnvioPeso);
-  Detalhe("Endpoint para Envio do Status da Balança: " + w.EndpointEnvioStatus);
+  ExibirSecao(s);
+  ExibirSecao(b);
+  ExibirSecao(w);
   GravarLog(kAsteriscos);
 }
 

@@ -1,6 +1,56 @@
 #include "service/respostas.h"
 
+#include <type_traits>
+#include <utility>
+#include <variant>
+
 namespace tarvex {
+namespace {
+
+template <class R>
+ObjetoJson CorpoDoRegistro(const R& registro) {
+  ObjetoJson json;
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Corpo)) {
+    std::visit(
+        [&](const auto& valor) {
+          using T = std::decay_t<decltype(valor)>;
+          if constexpr (std::is_same_v<T, bool>) {
+            json.Logico(campo->Nome, valor);
+          } else if constexpr (std::is_same_v<T, double>) {
+            json.Numero(campo->Nome, valor);
+          } else if constexpr (std::is_same_v<T, int>) {
+            json.Inteiro(campo->Nome, valor);
+          } else {
+            json.Texto(campo->Nome, valor);
+          }
+        },
+        ValorDe(registro, campo->Campo));
+  }
+  return json;
+}
+
+template <class R>
+TipoJson TipoJsonDe(const CampoDe<R>& campo) {
+  return std::visit(
+      [](auto ponteiro) {
+        using T = std::remove_cvref_t<decltype(std::declval<const R&>().*ponteiro)>;
+        if constexpr (std::is_same_v<T, bool>) return TipoJson::Logico;
+        if constexpr (std::is_same_v<T, double>) return TipoJson::Real;
+        if constexpr (std::is_same_v<T, int>) return TipoJson::Inteiro;
+        return TipoJson::Texto;
+      },
+      campo);
+}
+
+template <class R>
+TipoDocumentado TipoDoRegistro(const char* nome) {
+  TipoDocumentado tipo{nome, {}};
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Documento))
+    tipo.Propriedades.push_back({campo->Nome, TipoJsonDe<R>(campo->Campo)});
+  return tipo;
+}
+
+}  // namespace
 
 ObjetoJson TPesoResponse::ToJSON() const {
   return ObjetoJson().Numero("peso", Peso);
@@ -11,54 +61,27 @@ ObjetoJson TAPIError::ToJSON() const {
 }
 
 ObjetoJson TBalancaResponse::ToJSON() const {
-  const TConfigBalanca& b = Config;
-  ObjetoJson json;
-  json.Texto("IdBalanca", b.IdBalanca)
-      .Inteiro("Modelo", b.Modelo)
-      .Texto("Porta", b.Porta)
-      .Inteiro("BaudRate", b.BaudRate)
-      .Inteiro("DataBits", b.DataBits)
-      .Inteiro("Parity", b.Parity)
-      .Inteiro("StopBits", b.StopBits)
-      .Inteiro("HandShake", b.HandShake)
-      .Logico("AtivarLogTxt", b.AtivarLogTxt)
-      .Logico("MonitorarBalanca", b.MonitorarBalanca)
-      .Inteiro("IntervaloMonitorarMs", b.IntervaloMonitorarMs)
-      .Inteiro("QtdTentativasLeituraErro", b.QtdTentativasLeituraErro)
-      .Inteiro("IntervaloTentativasLeitura", b.IntervaloTentativasLeitura)
-      .Logico("CompararPesoAnterior", b.CompararPesoAnterior)
-      .Numero("MargemToleranciaPesoKG", b.MargemToleranciaPesoKG)
-      .Numero("PesoMinimoEnvioKG", b.PesoMinimoEnvioKG)
-      .Inteiro("TimeOutLePeso", b.TimeOutLePeso)
-      .Texto("Status", b.Status)
-      .Texto("Ocupacao", b.Ocupacao)
-      .Inteiro("QtdConsistirPesoZeroMonitor", b.QtdConsistirPesoZeroMonitor)
-      .Texto("CaracterTerminator", b.CaracterTerminator);
-  return json;
+  return CorpoDoRegistro(Config);
+}
+
+TipoDocumentado TBalancaResponse::Tipo() {
+  return TipoDoRegistro<TConfigBalanca>("TBalancaResponse");
 }
 
 ObjetoJson TWebhookResponse::ToJSON() const {
-  const TConfigWebHook& w = Config;
-  ObjetoJson json;
-  json.Texto("IdIntegracao", w.IdIntegracao)
-      .Texto("URL", w.URL)
-      .Texto("Token", w.Token)
-      .Texto("EndpointEnvioPeso", w.EndpointEnvioPeso)
-      .Texto("EndpointEnvioStatus", w.EndpointEnvioStatus);
-  return json;
+  return CorpoDoRegistro(Config);
+}
+
+TipoDocumentado TWebhookResponse::Tipo() {
+  return TipoDoRegistro<TConfigWebHook>("TWebhookResponse");
 }
 
 ObjetoJson TServiceResponse::ToJSON() const {
-  const TConfigService& s = Config;
-  ObjetoJson json;
-  json.Texto("Versao", s.Versao)
-      .Logico("AtivarLog", s.AtivarLog)
-      .Logico("MonitorarBalancaManual", s.MonitorarBalancaManual)
-      .Inteiro("IntervaloLeituraPesoMonitoraManual", s.IntervaloLeituraPesoMonitoraManual)
-      .Inteiro("IntervaloPosEnvioPesoAPI", s.IntervaloPosEnvioPesoAPI)
-      .Inteiro("IntervaloVerificaBalanca", s.IntervaloVerificaBalanca)
-      .Inteiro("PeriodoArmazenamentoLog", s.PeriodoArmazenamentoLog);
-  return json;
+  return CorpoDoRegistro(Config);
+}
+
+TipoDocumentado TServiceResponse::Tipo() {
+  return TipoDoRegistro<TConfigService>("TServiceResponse");
 }
 
 }  // namespace tarvex

@@ -5,6 +5,7 @@
 
 #include "base/json_escrita.h"
 #include "service/config.h"
+#include "service/documentacao_api.h"
 
 namespace tarvex {
 
@@ -19,20 +20,24 @@ struct TAPIError {
   ObjetoJson ToJSON() const;
 };
 
-// Copies of the configuration records taken when the answer is built.
+// Copies of the configuration records taken when the answer is built. Their members, and the
+// properties the API document gives them, follow the description of config.ini.
 struct TBalancaResponse {
   TConfigBalanca Config;
   ObjetoJson ToJSON() const;
+  static TipoDocumentado Tipo();
 };
 
 struct TWebhookResponse {
   TConfigWebHook Config;
   ObjetoJson ToJSON() const;
+  static TipoDocumentado Tipo();
 };
 
 struct TServiceResponse {
   TConfigService Config;
   ObjetoJson ToJSON() const;
+  static TipoDocumentado Tipo();
 };
 
 }  // namespace tarvex

@@ -21,6 +21,7 @@
 #include "service/estado.h"
 #include "service/inicializar.h"
 #include "service/logger.h"
+#include "service/respostas.h"
 
 namespace tarvex {
 
@@ -363,48 +364,15 @@ TipoDocumentado TipoPesoResponse() {
 }
 
 TipoDocumentado TipoBalancaResponse() {
-  return {"TBalancaResponse",
-          {{"IdBalanca", TipoJson::Texto},
-           {"Modelo", TipoJson::Inteiro},
-           {"Porta", TipoJson::Texto},
-           {"BaudRate", TipoJson::Inteiro},
-           {"DataBits", TipoJson::Inteiro},
-           {"Parity", TipoJson::Inteiro},
-           {"StopBits", TipoJson::Inteiro},
-           {"HandShake", TipoJson::Inteiro},
-           {"AtivarLogTxt", TipoJson::Logico},
-           {"MonitorarBalanca", TipoJson::Logico},
-           {"IntervaloMonitorarMs", TipoJson::Inteiro},
-           {"QtdTentativasLeituraErro", TipoJson::Inteiro},
-           {"IntervaloTentativasLeitura", TipoJson::Inteiro},
-           {"CompararPesoAnterior", TipoJson::Logico},
-           {"MargemToleranciaPesoKG", TipoJson::Real},
-           {"PesoMinimoEnvioKG", TipoJson::Real},
-           {"TimeOutLePeso", TipoJson::Inteiro},
-           {"Status", TipoJson::Texto},
-           {"QtdConsistirPesoZeroMonitor", TipoJson::Inteiro},
-           {"CaracterTerminator", TipoJson::Texto},
-           {"Ocupacao", TipoJson::Texto}}};
+  return TBalancaResponse::Tipo();
 }
 
 TipoDocumentado TipoWebhookResponse() {
-  return {"TWebhookResponse",
-          {{"IdIntegracao", TipoJson::Texto},
-           {"URL", TipoJson::Texto},
-           {"Token", TipoJson::Texto},
-           {"EndpointEnvioPeso", TipoJson::Texto},
-           {"EndpointEnvioStatus", TipoJson::Texto}}};
+  return TWebhookResponse::Tipo();
 }
 
 TipoDocumentado TipoServiceResponse() {
-  return {"TServiceResponse",
-          {{"Versao", TipoJson::Texto},
-           {"AtivarLog", TipoJson::Logico},
-           {"MonitorarBalancaManual", TipoJson::Logico},
-           {"IntervaloLeituraPesoMonitoraManual", TipoJson::Inteiro},
-           {"IntervaloPosEnvioPesoAPI", TipoJson::Inteiro},
-           {"IntervaloVerificaBalanca", TipoJson::Inteiro},
-           {"PeriodoArmazenamentoLog", TipoJson::Inteiro}}};
+  return TServiceResponse::Tipo();
 }
 
 struct RotaDaApi {

@@ -151,6 +151,44 @@ TEST_F(Relatorio, ConfiguracaoCompletaComLogDaBalancaESemPorta) {
             0);
 }
 
+TEST_F(Relatorio, SecaoDaBalancaComOArquivoDeLogNoSeuLugar) {
+  GravarArquivo(ArqConfigINI,
+                "[Balanca]\nIdBalanca=B1\nModelo=2\nPorta=COM3\nBaudRate=4800\nDataBits=7\n"
+                "Parity=1\nStopBits=2\nHandShake=3\nAtivarLogTxt=S\nMonitorarBalanca=S\n"
+                "IntervaloMonitorarMs=150\nQtdTentativasLeituraErro=4\n"
+                "IntervaloTentativasLeitura=900\nCompararPesoAnterior=S\n"
+                "QtdConsistirPesoZeroMonitor=5\nCaracterTerminator=#13\n"
+                "MargemToleranciaPesoKG=0.0125\nPesoMinimoEnvioKG=0.5\nTimeOutLePeso=2500\n");
+  Relatar();
+  auto m = Mensagens();
+  auto inicio = std::find(m.begin(), m.end(), "[BALANÇA]");
+  auto fim = std::find(m.begin(), m.end(), "[WEBHOOK]");
+  ASSERT_LT(inicio, fim);
+  EXPECT_EQ(std::vector<std::string>(inicio, fim),
+            (std::vector<std::string>{
+                "[BALANÇA]",
+                "  ID da Balança: B1",
+                "  Modelo da Balança: 2",
+                "  Porta da Balança: COM3",
+                "  BaudRate: 4800",
+                "  DataBits: 7",
+                "  Parity: 1",
+                "  StopBits: 2",
+                "  HandShake: 3",
+                "  Ativar Log Txt: True",
+                "  Monitorar Balança: True",
+                "  Intervalo de Monitoramento (ms): 150",
+                "  Arquivo de Log da Balança: " + DirLogs + "logBal.txt",
+                "  Quantidade Tentativas Leitura Peso quando Erro: 4",
+                "  Intervalo entre as Tentativas de Leitura: 900",
+                "  Comparar peso Anterior Diferente do Atual para Enviar: True",
+                "  Margem de Tolerância para Variação de Peso: 0.0125",
+                "  Peso minimo para ser enviado a API: 0.500",
+                "  Quantidade Consistir Zero (Monitorar Peso): 5",
+                "  Caracter Terminator: #13",
+            }));
+}
+
 TEST_F(Relatorio, CabecalhoDeAtualizacaoESeparadoresRegionais) {
   DefinirRegional(Regional{',', '.', '/', ':'});
   Relatar();

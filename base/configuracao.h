@@ -1,0 +1,220 @@
+#pragma once
+
+// config.ini described once: the three records, the rules of their values, and per section a
+// table whose rows say everything each reader of a field needs (its key, type, defaults, rules,
+// report label, and its position in each place it appears). The service's load, saves, JSON
+// bodies, API document and report, and the configuration tool's load and save, all iterate these
+// tables. Only the INI module is used here: a program that links tarvex_base alone can load and
+// save the records.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "base/ini.h"
+
+namespace tarvex {
+
+struct TConfigService {
+  std::string Versao;
+  int Porta = 0;
+  bool AtivarLog = false;
+  bool MonitorarBalancaManual = false;
+  int IntervaloLeituraPesoMonitoraManual = 0;
+  int IntervaloPosEnvioPesoAPI = 0;
+  int IntervaloVerificaBalanca = 0;
+  int PeriodoArmazenamentoLog = 0;
+};
+
+struct TConfigBalanca {
+  std::string IdBalanca;
+  int Modelo = 0;
+  std::string Porta;
+  int BaudRate = 0;
+  int DataBits = 0;
+  int Parity = 0;
+  int StopBits = 0;
+  int HandShake = 0;
+  bool AtivarLogTxt = false;
+  std::string ArqLogTxt;
+  bool MonitorarBalanca = false;
+  int IntervaloMonitorarMs = 0;
+  int QtdTentativasLeituraErro = 0;
+  int IntervaloTentativasLeitura = 0;
+  double MargemToleranciaPesoKG = 0;
+  double PesoMinimoEnvioKG = 0;
+  int TimeOutLePeso = 0;
+  bool CompararPesoAnterior = false;
+  int QtdConsistirPesoZeroMonitor = 0;
+  std::string CaracterTerminator;
+  // Run-time fields, never stored in the file.
+  std::string Status;
+  std::string Ocupacao;
+  std::string StatusOld;
+  std::string PortaOld;
+  char16_t CharCaracterTerminator = 0;
+};
+
+struct TConfigWebHook {
+  std::string IdIntegracao;
+  std::string URL;
+  std::string Token;
+  std::string EndpointEnvioPeso;
+  std::string EndpointEnvioStatus;
+  bool APIOffline = false;
+  bool APIOfflineOld = false;
+};
+
+// The three sections of one file.
+struct TConfiguracao {
+  TConfigService Service;
+  TConfigBalanca Balanca;
+  TConfigWebHook WebHook;
+};
+
+bool TextoParaBool(const std::string& texto);
+std::string BoolParaTexto(bool valor);
+std::string TextoOuPadrao(const std::string& valor, const std::string& padrao);
+std::int32_t InteiroPositivoOuPadrao(std::int32_t valor, std::int32_t padrao);
+double RealPositivoOuPadrao(double padrao, double valor);
+// The text form: a text that is not a number in the regional format gives `padrao`.
+double RealPositivoOuPadrao(double padrao, const std::string& valor);
+
+// Derives CharCaracterTerminator from CaracterTerminator; an empty CaracterTerminator afterwards
+// means the terminator check is off.
+void AtualizarCharTerminator(TConfigBalanca& config);
+
+// A field's value, of one of the four types a field may have; the alternatives follow the order
+// of those of CampoDe.
+using ValorConfig = std::variant<std::string, int, bool, double>;
+
+template <class R>
+using CampoDe = std::variant<std::string R::*, int R::*, bool R::*, double R::*>;
+
+template <class R>
+ValorConfig ValorDe(const R& registro, const CampoDe<R>& campo) {
+  return std::visit([&](auto ponteiro) { return ValorConfig(registro.*ponteiro); }, campo);
+}
+
+template <class R>
+void DefinirValor(R& registro, const CampoDe<R>& campo, const ValorConfig& valor) {
+  std::visit(
+      [&](auto ponteiro) {
+        using Tipo = std::remove_reference_t<decltype(registro.*ponteiro)>;
+        registro.*ponteiro = std::get<Tipo>(valor);
+      },
+      campo);
+}
+
+// How a value taken from the file (or from a request body) becomes the field's value.
+enum class Regra {
+  Simples,           // as it is
+  PositivoOuPadrao,  // a number of 0 or less gives the default
+  TextoOuPadrao,     // a blank text gives the default; any other text is kept untrimmed
+  Aparado,           // blanks and control characters removed from both ends
+  TextoParaBool,     // "S" or "TRUE" in any letter case is true
+  SomenteS,          // only the exact text "S" is true
+};
+
+// Where a field appears, with its position there: 1 comes first, 0 means it does not appear.
+struct Posicoes {
+  int Leitura = 0;             // the load of the file, and the keys of a newly created file
+  int GravacaoServico = 0;     // the service's save of the section
+  int GravacaoFerramenta = 0;  // the configuration tool's save of every section
+  int Corpo = 0;               // the members of the section's JSON body
+  int Documento = 0;           // the properties of that body in the API document
+  int Post = 0;                // the members a POST of the section reads
+  int Relatorio = 0;           // the lines of the parameter report
+};
+
+template <class R>
+struct CampoConfig {
+  CampoDe<R> Campo;
+  // The key in config.ini and the member in the JSON bodies: the same name in both.
+  const char* Nome = nullptr;
+  Posicoes Em;
+  // What a missing key, or one whose value is empty or does not parse, reads as; the rule comes
+  // after. It is also what the configuration tool saves for a text that is not a number.
+  ValorConfig PadraoLeitura{};
+  // What a newly created file holds, for the keys it holds (Em.Leitura > 0).
+  std::optional<ValorConfig> PadraoArquivoNovo = std::nullopt;
+  // What a POST that leaves the member out, or sends null, takes; the rule comes after.
+  ValorConfig PadraoPost{};
+  // The service's load rule, which a POST follows too unless RegraPost says otherwise.
+  Regra RegraLeitura = Regra::Simples;
+  // Where a POST or the configuration tool treat the value otherwise than the service's load.
+  std::optional<Regra> RegraPost = std::nullopt;
+  std::optional<Regra> RegraFerramenta = std::nullopt;
+  // The report line is "  " + Rotulo + ": " + the value; a real with CasasDecimais decimals.
+  const char* Rotulo = nullptr;
+  int CasasDecimais = 0;
+  // When set, the report line is written only when it is true.
+  bool (*NoRelatorio)(const R&) = nullptr;
+};
+
+template <class R>
+struct DescricaoSecao {
+  const char* Nome;             // the section in config.ini
+  const char* TituloRelatorio;  // the line that opens the section in the report
+  std::span<const CampoConfig<R>> Campos;
+};
+
+template <class R>
+const DescricaoSecao<R>& Descricao();
+template <>
+const DescricaoSecao<TConfigService>& Descricao<TConfigService>();
+template <>
+const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>();
+template <>
+const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>();
+
+// The fields that appear in one place, in that place's order.
+template <class R>
+std::vector<const CampoConfig<R>*> CamposEm(int Posicoes::*lugar) {
+  std::vector<const CampoConfig<R>*> campos;
+  for (const CampoConfig<R>& campo : Descricao<R>().Campos)
+    if (campo.Em.*lugar > 0) campos.push_back(&campo);
+  std::sort(campos.begin(), campos.end(),
+            [lugar](auto* a, auto* b) { return a->Em.*lugar < b->Em.*lugar; });
+  return campos;
+}
+
+// The value rules a POST shares with the load: the positive and text fallbacks.
+ValorConfig AplicarRegra(Regra regra, const ValorConfig& valor, const ValorConfig& padrao);
+
+// Whose load rules and save order apply: the service's or the configuration tool's.
+enum class Programa { Servico, Ferramenta };
+
+// Fills the section's stored fields from the file by the program's load rules; the other fields
+// of the record are left as they are. Nothing derived is computed here (CharCaracterTerminator,
+// PortaOld, ArqLogTxt, Versao are the service's).
+template <class R>
+void CarregarSecao(const ArquivoIni& ini, R& registro, Programa programa);
+// Writes the section's keys in the program's order (the service never writes [Service] Porta).
+// The writes stay in `ini` until it is saved.
+template <class R>
+void GravarSecao(ArquivoIni& ini, const R& registro, Programa programa);
+
+// The whole file at `caminho` by the program's load rules; a missing file gives every default
+// and is not created.
+TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa programa);
+// The configuration tool's save: the three sections in its order, in one replacement of the file,
+// which is created when missing. A refused write raises ErroIni and leaves the file as it was.
+void GravarConfiguracao(const std::filesystem::path& caminho, const TConfiguracao& configuracao);
+// Creates the file with the keys of a new file when nothing exists at `caminho`.
+void CriarConfigPadrao(const std::filesystem::path& caminho);
+
+extern template void CarregarSecao(const ArquivoIni&, TConfigService&, Programa);
+extern template void CarregarSecao(const ArquivoIni&, TConfigBalanca&, Programa);
+extern template void CarregarSecao(const ArquivoIni&, TConfigWebHook&, Programa);
+extern template void GravarSecao(ArquivoIni&, const TConfigService&, Programa);
+extern template void GravarSecao(ArquivoIni&, const TConfigBalanca&, Programa);
+extern template void GravarSecao(ArquivoIni&, const TConfigWebHook&, Programa);
+
+}  // namespace tarvex
