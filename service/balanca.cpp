@@ -334,10 +334,6 @@ bool TBalancaService::ProcurarPortaBalanca() {
   return false;
 }
 
-}  // namespace tarvex
-
-namespace tarvex {
-
 ResultadoEnvio TBalancaService::EnviarPrecoKg(std::int64_t aValor) {
   const std::string preco = FormatarNumero(static_cast<double>(aValor) / 10000, 2, RegionalAtual());
   return EnviarAoOperador("Preço/Kg " + preco, &Capacidades::preco, [&] {

@@ -57,8 +57,9 @@ Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou
                         cuja porta vem na resposta)
   derrubar              como fechar, mas a conexão TCP é reiniciada (RST)
   contagem              "OK contagem REQUISICOES n SOBREPOSICOES m CONEXOES c": pedidos
-                        recebidos, pedidos chegados antes da resposta ao anterior e conexões
-                        abertas (o pseudo-terminal conta como uma)
+                        recebidos (de peso, preços e comandos), pedidos chegados antes da
+                        resposta ao anterior e conexões abertas (o pseudo-terminal conta
+                        como uma)
   sair                  termina
 
 Nos modelos que recebem preço por quilo e comandos (modelo 2), cada um recebido é escrito
