@@ -47,6 +47,15 @@ constexpr double PesoDeCampoComSinal(double peso) {
   return peso < 0 ? kPesoNegativo : peso + 0.0;
 }
 
+// A price per kilogram in hundredths, from ten-thousandths (currency), rounded half away from
+// zero: 12.345 gives 1235.
+constexpr std::int64_t CentesimosDoPreco(std::int64_t dezMilesimos) {
+  const std::int64_t inteiros = dezMilesimos / 100, resto = dezMilesimos % 100;
+  return resto >= 50 ? inteiros + 1 : resto <= -50 ? inteiros - 1 : inteiros;
+}
+// The largest price in hundredths that a six-digit price frame carries as it is.
+inline constexpr std::int64_t kMaiorPrecoEmCentesimos = 999999;
+
 struct LetraDeStatus {
   char letra;
   double peso;

@@ -1,8 +1,35 @@
 #include "scale/tvx_bal.h"
 
+#include <array>
 #include <chrono>
+#include <utility>
+
+#include "scale/drivers/self_checkout.h"
 
 namespace tarvex {
+namespace {
+
+constexpr std::array<std::pair<ComandoOperador, std::string_view>, 5> kNomesDosComandos = {{
+    {ComandoOperador::AtivarTara, "AtivarTara"},
+    {ComandoOperador::DesativarTara, "DesativarTara"},
+    {ComandoOperador::ZerarDispositivo, "ZerarDispositivo"},
+    {ComandoOperador::LigarDisplay, "LigarDisplay"},
+    {ComandoOperador::DesligarDisplay, "DesligarDisplay"},
+}};
+
+}  // namespace
+
+std::optional<ComandoOperador> ComandoDoNome(std::string_view nome) {
+  for (const auto& [comando, texto] : kNomesDosComandos)
+    if (texto == nome) return comando;
+  return std::nullopt;
+}
+
+std::string_view NomeDoComando(ComandoOperador comando) {
+  for (const auto& [valor, texto] : kNomesDosComandos)
+    if (valor == comando) return texto;
+  return {};
+}
 
 TTvxBAL::TTvxBAL() {
   fsDevice.Porta("COM1");
@@ -239,6 +266,28 @@ bool TTvxBAL::EnviarPrecoKg(std::int64_t aValor, int aMillisecTimeOut) {
   } catch (...) {
     if (!estavaAtivo) DesativarTravado();
     throw;
+  }
+}
+
+void TTvxBAL::EnviarComando(ComandoOperador comando) {
+  std::lock_guard trava(mutex_);
+  // The row says whether the model takes commands; the cast only reaches them, and a driver
+  // that does not match its row is refused rather than trusted.
+  auto* selfCheckout = fsBAL->Registro().capacidades.comandos
+                           ? dynamic_cast<TTvxBALSelfCheckout*>(fsBAL.get())
+                           : nullptr;
+  if (!selfCheckout) throw ErroSemFuncionalidade(fsBAL->ModeloStr());
+  switch (comando) {
+    case ComandoOperador::AtivarTara:
+      return selfCheckout->AtivarTara();
+    case ComandoOperador::DesativarTara:
+      return selfCheckout->DesativarTara();
+    case ComandoOperador::ZerarDispositivo:
+      return selfCheckout->ZerarDispositivo();
+    case ComandoOperador::LigarDisplay:
+      return selfCheckout->LigarDisplay();
+    case ComandoOperador::DesligarDisplay:
+      return selfCheckout->DesligarDisplay();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -14,6 +15,19 @@
 #include "scale/tvx_bal_class.h"
 
 namespace tarvex {
+
+// The operator commands of the scales that take them (the registry row says which do).
+enum class ComandoOperador {
+  AtivarTara,
+  DesativarTara,
+  ZerarDispositivo,
+  LigarDisplay,
+  DesligarDisplay
+};
+
+// "AtivarTara" and so on; nothing for another text.
+std::optional<ComandoOperador> ComandoDoNome(std::string_view nome);
+std::string_view NomeDoComando(ComandoOperador comando);
 
 // The reading event: the reading (kilograms or a code) and the raw answer.
 using TTvxBALLePeso = std::function<void(double Peso, const std::string& Resposta)>;
@@ -72,7 +86,12 @@ class TTvxBAL {
   double LePeso(int MillisecTimeOut);
   void SolicitarPeso();
   double InterpretarRepostaPeso(const std::string& aResposta);
+  // Opens an inactive component for the exchange and leaves it as it found it, also after an
+  // error. A model without a price raises ErroSemFuncionalidade.
   bool EnviarPrecoKg(std::int64_t aValor, int aMillisecTimeOut);
+  // Sends one operator command on the open device (the caller opens it). A model whose row
+  // offers no commands raises ErroSemFuncionalidade and sends nothing.
+  void EnviarComando(ComandoOperador comando);
 
  private:
   void AtivarTravado();

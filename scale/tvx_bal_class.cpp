@@ -188,7 +188,7 @@ double TTvxBALClass::InterpretarRepostaPeso(const std::string& aResposta) {
 }
 
 bool TTvxBALClass::EnviarPrecoKg(std::int64_t, int) {
-  throw ErroBalanca("Modelo " + fpModeloStr + " não possui essa funcionalidade");
+  throw ErroSemFuncionalidade(fpModeloStr);
 }
 
 }  // namespace tarvex

@@ -23,6 +23,13 @@ class ErroBalanca : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An operation that the model does not offer (a price, an operator command).
+class ErroSemFuncionalidade : public ErroBalanca {
+ public:
+  explicit ErroSemFuncionalidade(const std::string& modeloStr)
+      : ErroBalanca("Modelo " + modeloStr + " não possui essa funcionalidade") {}
+};
+
 // The log handler: setting `tratado` keeps the line out of the log file.
 using TTvxGravarLog = std::function<void(const std::string& linha, bool& tratado)>;
 

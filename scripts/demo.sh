@@ -74,6 +74,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# What the scale receives besides weight requests (prices, commands) shows here as it comes;
+# the reader ends with the simulator.
+tail -n +1 -f --pid="$simulador" "$saida_simulador" | grep --line-buffered '^RECEBIDO ' &
+
 cat <<TEXTO
 
 Tarvex demo — ServiceTarvex on a simulated scale, model $modelo ($porta_balanca)
@@ -87,6 +91,8 @@ Try, from another shell:
   echo 'peso 12,5' > $comandos     # put 12.5 kg on the scale
   echo 'instavel'  > $comandos     # the scale swings: the weight answers 500, codigo -1
   echo 'estavel'   > $comandos
+  curl -d '{"precoKg": 12.5}' http://127.0.0.1:$porta_api/api/v1/balanca/preco     # price on the display
+  curl -d '{"comando": "AtivarTara"}' http://127.0.0.1:$porta_api/api/v1/balanca/comando
   curl http://127.0.0.1:$porta_api/paramupdate   # re-read config.ini
 
 Ctrl-C stops the service and the simulator.

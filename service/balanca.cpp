@@ -334,4 +334,58 @@ bool TBalancaService::ProcurarPortaBalanca() {
   return false;
 }
 
+ResultadoEnvio TBalancaService::EnviarPrecoKg(std::int64_t aValor) {
+  const std::string preco = FormatarNumero(static_cast<double>(aValor) / 10000, 2, RegionalAtual());
+  return EnviarAoOperador("Preço/Kg " + preco, &Capacidades::preco, [&] {
+    return FBalanca->EnviarPrecoKg(aValor, ConfigBalanca.Copia().TimeOutLePeso);
+  });
+}
+
+ResultadoEnvio TBalancaService::EnviarComando(ComandoOperador comando) {
+  return EnviarAoOperador("Comando " + std::string(NomeDoComando(comando)), &Capacidades::comandos,
+                          [&] {
+                            FBalanca->EnviarComando(comando);
+                            return true;
+                          });
+}
+
+ResultadoEnvio TBalancaService::EnviarAoOperador(const std::string& oQue,
+                                                 bool Capacidades::*capacidade,
+                                                 const std::function<bool()>& enviar) {
+  std::lock_guard trava(FTroca);
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  // Refused before the scale is touched: a model without it will never take it.
+  const RegistroModelo& registro =
+      RegistroDoModelo(ModeloDoOrdinal(config.Modelo).value_or(TTvxBALModelo::balNenhum));
+  if (!(registro.capacidades.*capacidade))
+    return {EnvioBalanca::SemFuncionalidade,
+            ErroSemFuncionalidade(std::string(registro.modeloStr)).what()};
+  Avisos semAvisos;
+  if (!ConectarTravado(false, false, false, false, semAvisos))
+    return {EnvioBalanca::Inacessivel,
+            "Não foi possível conectar à balança na porta " + config.Porta + "."};
+  try {
+    if (enviar()) {
+      GravarLog(oQue + " enviado à balança.");
+      return {EnvioBalanca::Enviado, {}};
+    }
+    GravarLog(oQue + " recusado pela balança.");
+    return {EnvioBalanca::Recusado, "A balança recusou o " + oQue + "."};
+  } catch (const ErroSemFuncionalidade& erro) {
+    return {EnvioBalanca::SemFuncionalidade, erro.what()};
+  } catch (const ErroTempoEsgotado& erro) {
+    // Silence is no broken line: the scale stays open for the next exchange.
+    GravarLog(oQue + ": a balança não respondeu. " + erro.what());
+    return {EnvioBalanca::SemResposta, "A balança não respondeu ao " + oQue + "."};
+  } catch (const ErroDispositivo& erro) {
+    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    DesconectarTravado();
+    return {EnvioBalanca::Inacessivel,
+            "Falha na comunicação com a balança: " + std::string(erro.what())};
+  } catch (const std::exception& erro) {
+    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    return {EnvioBalanca::Falhou, erro.what()};
+  }
+}
+
 }  // namespace tarvex

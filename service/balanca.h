@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +11,21 @@
 #include "scale/tvx_bal.h"
 
 namespace tarvex {
+
+// What became of a price or a command sent to the scale.
+enum class EnvioBalanca {
+  Enviado,            // sent; a price was acknowledged with ACK
+  Recusado,           // the scale answered the price with anything but ACK
+  SemResposta,        // the scale did not answer the price within TimeOutLePeso
+  Inacessivel,        // the scale could not be opened, or the line failed
+  SemFuncionalidade,  // the configured model takes no such thing
+  Falhou,             // anything else
+};
+
+struct ResultadoEnvio {
+  EnvioBalanca envio;
+  std::string erro;  // what went wrong, for the caller; empty when sent
+};
 
 // The service's one scale: opens it from ConfigBalanca, reads weights with retries, keeps the
 // connection status and the occupancy, and tells the webhook about connection changes.
@@ -31,6 +48,11 @@ class TBalancaService {
   double LerPeso(const std::string& ClassNameGet, bool IgnoredLog);
   double LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog);
   bool TestarPortaBalanca();
+  // A price per kilogram (ten-thousandths) or an operator command, as one exchange under FTroca,
+  // so it never interleaves with a read. The scale is opened first when it is not; the model's
+  // registry row decides whether it takes the price or the commands.
+  ResultadoEnvio EnviarPrecoKg(std::int64_t aValor);
+  ResultadoEnvio EnviarComando(ComandoOperador comando);
 
   TTvxBAL& Balanca() { return *FBalanca; }
 
@@ -44,6 +66,10 @@ class TBalancaService {
   void AtualizarNomeLogTravado();
   double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog);
   bool ProcurarPortaBalanca();
+  // `enviar` runs on the open scale and tells whether the scale took it; `oQue` names it in the
+  // log and in the errors.
+  ResultadoEnvio EnviarAoOperador(const std::string& oQue, bool Capacidades::*capacidade,
+                                  const std::function<bool()>& enviar);
   void ConfigurarEventoLePeso();
   void AoLerPeso(double Peso, const std::string& Resposta);
   void Pausar() const;

@@ -12,6 +12,7 @@
 
 #include "base/conversoes.h"
 #include "scale/codigos_peso.h"
+#include "scale/conversoes_balanca.h"
 #include "service/balanca.h"
 #include "service/config.h"
 #include "service/estado.h"
@@ -167,6 +168,48 @@ void LerSecao(const Json& objeto, Registro<R>& registro) {
   }
 }
 
+RespostaApi Erro(int status, const std::string& mensagem) {
+  return {status, "application/json",
+          ObjetoJson().Texto("erro", mensagem).Escrever(FormaJson::ApiEscapada)};
+}
+
+// The body of an operator route: a JSON object with `nome`, or nothing.
+const Json* MembroDoCorpo(const Json& json, const char* nome) {
+  return json.is_object() ? Membro(json, nome) : nullptr;
+}
+
+RespostaApi RespostaDoEnvio(const ResultadoEnvio& resultado) {
+  switch (resultado.envio) {
+    case EnvioBalanca::Enviado:
+      return {200, "application/json",
+              ObjetoJson().Logico("enviado", true).Escrever(FormaJson::ApiEscapada)};
+    case EnvioBalanca::Recusado:
+      return Erro(502, resultado.erro);
+    case EnvioBalanca::SemResposta:
+      return Erro(504, resultado.erro);
+    case EnvioBalanca::Inacessivel:
+      return Erro(503, resultado.erro);
+    case EnvioBalanca::SemFuncionalidade:
+      return Erro(409, resultado.erro);
+    case EnvioBalanca::Falhou:
+      break;
+  }
+  return Erro(500, resultado.erro);
+}
+
+// The price in ten-thousandths, or nothing when the frame could not carry it as it is: negative,
+// or more than six digits of hundredths once rounded, which the frame would cut to another price.
+std::optional<std::int64_t> PrecoEmDezMilesimos(double precoKg) {
+  if (!(precoKg >= 0) || precoKg >= 1e7) return std::nullopt;
+  const std::int64_t dezMilesimos = std::llround(precoKg * 10000);
+  if (CentesimosDoPreco(dezMilesimos) > kMaiorPrecoEmCentesimos) return std::nullopt;
+  return dezMilesimos;
+}
+
+ResultadoEnvio SemServico() {
+  return {EnvioBalanca::Inacessivel, "O serviço da balança não está disponível."};
+}
+
 RespostaApi Mensagem(const char* texto) {
   return {201, "application/json",
           ObjetoJson().Texto("mensagem", texto).Escrever(FormaJson::ApiEscapada)};
@@ -196,6 +239,32 @@ RespostaApi TBalancaController::CadastrarBalanca(const std::string& corpo) {
     resposta.Texto("mensagem", "Configuração da balança salva com sucesso.");
     return RespostaApi{201, "application/json", resposta.Escrever(FormaJson::ApiSimples)};
   });
+}
+
+RespostaApi TOperadorBalancaController::EnviarPrecoKg(const std::string& corpo) {
+  const Json json = Json::parse(corpo, nullptr, false);
+  const Json* preco = MembroDoCorpo(json, "precoKg");
+  if (!preco || !preco->is_number())
+    return Erro(400, "O corpo deve ser {\"precoKg\": número}, o preço por quilo, como 12.5.");
+  const auto dezMilesimos = PrecoEmDezMilesimos(preco->get<double>());
+  if (!dezMilesimos)
+    return Erro(400, "precoKg deve estar entre 0 e 9999.99: '" + TextoDoValor(*preco) +
+                         "' não cabe no visor da balança.");
+  auto balanca = BalancaService.Obter();
+  return RespostaDoEnvio(balanca ? balanca->EnviarPrecoKg(*dezMilesimos) : SemServico());
+}
+
+RespostaApi TOperadorBalancaController::EnviarComando(const std::string& corpo) {
+  const Json json = Json::parse(corpo, nullptr, false);
+  const Json* nome = MembroDoCorpo(json, "comando");
+  const auto comando =
+      nome && nome->is_string() ? ComandoDoNome(nome->get<std::string>()) : std::nullopt;
+  if (!comando)
+    return Erro(400,
+                "O corpo deve ser {\"comando\": texto}, com AtivarTara, DesativarTara, "
+                "ZerarDispositivo, LigarDisplay ou DesligarDisplay.");
+  auto balanca = BalancaService.Obter();
+  return RespostaDoEnvio(balanca ? balanca->EnviarComando(*comando) : SemServico());
 }
 
 RespostaApi TWebhookController::GetWebhook() {
@@ -247,6 +316,8 @@ TratadoresApi TratadoresDoServico() {
   t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
   t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
   t.GetService = Tratador(&TServiceController::GetService);
+  t.EnviarPrecoKg = Tratador(&TOperadorBalancaController::EnviarPrecoKg);
+  t.EnviarComando = Tratador(&TOperadorBalancaController::EnviarComando);
   t.CadastrarBalanca = Tratador(&TBalancaController::CadastrarBalanca);
   t.CadastrarWebhook = Tratador(&TWebhookController::CadastrarWebhook);
   t.CadastrarService = Tratador(&TServiceController::CadastrarService);

@@ -30,6 +30,12 @@ struct TBalancaController {
   static RespostaApi CadastrarBalanca(const std::string& corpo);
 };
 
+// What a point of sale asks of the scale besides the weight: a price on its display, a command.
+struct TOperadorBalancaController {
+  static RespostaApi EnviarPrecoKg(const std::string& corpo);
+  static RespostaApi EnviarComando(const std::string& corpo);
+};
+
 struct TWebhookController {
   static RespostaApi GetWebhook();
   static RespostaApi CadastrarWebhook(const std::string& corpo);

@@ -34,6 +34,22 @@ TipoDocumentado TipoServiceResponse() {
   return TServiceResponse::Tipo();
 }
 
+TipoDocumentado TipoPrecoKgRequest() {
+  return {"TPrecoKgRequest", {{"precoKg", TipoJson::Real}}};
+}
+
+TipoDocumentado TipoComandoRequest() {
+  return {"TComandoRequest", {{"comando", TipoJson::Texto}}};
+}
+
+TipoDocumentado TipoEnvioResponse() {
+  return {"TEnvioResponse", {{"enviado", TipoJson::Logico}}};
+}
+
+TipoDocumentado TipoErroResponse() {
+  return {"TErroResponse", {{"erro", TipoJson::Texto}}};
+}
+
 struct RotaDaApi {
   const char* Metodo;
   const char* Caminho;
@@ -46,7 +62,8 @@ struct RotaDaApi {
 
 std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
   const TipoDocumentado peso = TipoPesoResponse(), balanca = TipoBalancaResponse(),
-                        webhook = TipoWebhookResponse(), service = TipoServiceResponse();
+                        webhook = TipoWebhookResponse(), service = TipoServiceResponse(),
+                        envio = TipoEnvioResponse(), erro = TipoErroResponse();
   return {
       {"GET",
        "/api/v1/peso",
@@ -116,6 +133,37 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Configuração do serviço",
         ParametroCorpo{"Service data", "Dados para configuração do serviço", service},
         {{201, "Serviço configurado com sucesso", {}}, {400, "Erro ao configurar o serviço", {}}}}},
+      {"POST",
+       "/api/v1/balanca/preco",
+       t.EnviarPrecoKg,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Enviar Preço/Kg",
+        "Mostra o preço por quilo no visor da balança (modelos que o recebem: Toledo). O preço vai "
+        "em centésimos, até 9999.99; a balança confirma com ACK",
+        ParametroCorpo{"Preco data", "Preço por quilo, como {\"precoKg\": 12.5}",
+                       TipoPrecoKgRequest()},
+        {{200, "Preço enviado e confirmado pela balança", envio},
+         {400, "Corpo inválido, ou preço negativo ou acima de 9999.99", erro},
+         {409, "O modelo da balança não recebe preço", erro},
+         {502, "A balança recusou o preço", erro},
+         {503, "Não foi possível conectar à balança", erro},
+         {504, "A balança não respondeu", erro}}}},
+      {"POST",
+       "/api/v1/balanca/comando",
+       t.EnviarComando,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Enviar Comando",
+        "Envia um comando de operador à balança: AtivarTara, DesativarTara, ZerarDispositivo, "
+        "LigarDisplay ou DesligarDisplay (modelos que os recebem: Toledo). A balança alterna "
+        "tara e visor e não responde aos comandos",
+        ParametroCorpo{"Comando data", "Comando, como {\"comando\": \"AtivarTara\"}",
+                       TipoComandoRequest()},
+        {{200, "Comando enviado", envio},
+         {400, "Corpo inválido ou comando desconhecido", erro},
+         {409, "O modelo da balança não recebe comandos", erro},
+         {503, "Não foi possível conectar à balança", erro}}}},
   };
 }
 

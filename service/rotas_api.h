@@ -14,6 +14,8 @@ struct TratadoresApi {
   TratadorHttp CadastrarBalanca;
   TratadorHttp CadastrarWebhook;
   TratadorHttp CadastrarService;
+  TratadorHttp EnviarPrecoKg;
+  TratadorHttp EnviarComando;
 };
 
 // The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.

@@ -166,13 +166,13 @@ std::chrono::milliseconds TTvxDevice::LimiteDeLeitura(int timeOutMilissegundos) 
   return std::chrono::milliseconds(timeOutMilissegundos);
 }
 
-void TTvxDevice::ErroTempoEsgotado() const {
-  throw ErroDispositivo("Tempo esgotado na leitura da porta " + fsPorta);
+void TTvxDevice::EsgotarTempo() const {
+  throw ErroTempoEsgotado("Tempo esgotado na leitura da porta " + fsPorta);
 }
 
 void TTvxDevice::Receber(std::chrono::milliseconds limite) {
   if (!canal_->Responde()) {
-    if (recebidos_.empty()) ErroTempoEsgotado();
+    if (recebidos_.empty()) EsgotarTempo();
     return;
   }
   recebidos_ += canal_->Receber(limite);
@@ -183,7 +183,7 @@ std::string TTvxDevice::LerQuantidade(std::chrono::milliseconds limite, std::siz
   while (recebidos_.size() < quantidade) {
     auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
         prazo - std::chrono::steady_clock::now());
-    if (resta.count() <= 0 || !canal_->Responde()) ErroTempoEsgotado();
+    if (resta.count() <= 0 || !canal_->Responde()) EsgotarTempo();
     Receber(resta);
   }
   std::string lidos = recebidos_.substr(0, quantidade);
@@ -203,7 +203,7 @@ std::string TTvxDevice::LerAteTerminador(std::chrono::milliseconds limite,
     }
     auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
         prazo - std::chrono::steady_clock::now());
-    if (resta.count() <= 0 || !canal_->Responde()) ErroTempoEsgotado();
+    if (resta.count() <= 0 || !canal_->Responde()) EsgotarTempo();
     std::size_t antes = recebidos_.size();
     Receber(resta);
     if (recebidos_.size() > antes) prazo = std::chrono::steady_clock::now() + limite;
@@ -215,7 +215,7 @@ std::string TTvxDevice::LerOQueChegar(std::chrono::milliseconds limite) {
   while (recebidos_.empty()) {
     auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
         prazo - std::chrono::steady_clock::now());
-    if (resta.count() <= 0 || !canal_->Responde()) ErroTempoEsgotado();
+    if (resta.count() <= 0 || !canal_->Responde()) EsgotarTempo();
     Receber(resta);
   }
   // What is already waiting joins the answer; nothing more is waited for.

@@ -17,6 +17,12 @@ class ErroDispositivo : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A read that got nothing within its time-out: the device is open, the scale did not answer.
+class ErroTempoEsgotado : public ErroDispositivo {
+ public:
+  using ErroDispositivo::ErroDispositivo;
+};
+
 // The ordinals are stored in config.ini: values are only ever appended.
 enum class TTvxSerialParity { pNone = 0, pOdd, pEven, pMark, pSpace };
 enum class TTvxSerialStop { s1 = 0, s1eMeio, s2 };
@@ -115,7 +121,7 @@ class TTvxDevice {
   // The null port: sends nothing, and every read finds nothing at once.
   bool Nula() const { return fsDeviceType == TTvxDeviceType::dtNenhum && !roteiro_; }
   std::chrono::milliseconds LimiteDeLeitura(int timeOutMilissegundos) const;
-  [[noreturn]] void ErroTempoEsgotado() const;
+  [[noreturn]] void EsgotarTempo() const;
   void Receber(std::chrono::milliseconds limite);
   std::string LerQuantidade(std::chrono::milliseconds limite, std::size_t quantidade);
   std::string LerAteTerminador(std::chrono::milliseconds limite, std::string_view terminador);

@@ -8,6 +8,7 @@
 #include "scale/drivers/self_checkout.h"
 
 #include "base/conversoes.h"
+#include "scale/device/tvx_device.h"
 
 namespace tarvex {
 namespace {
@@ -44,6 +45,31 @@ void TrocarTodos(std::string& texto, std::string_view de, std::string_view para)
 }
 
 }  // namespace
+
+void TTvxBALSelfCheckout::AtivarTara() {
+  EnviarComando('T', " Ativar Tara");
+}
+
+void TTvxBALSelfCheckout::DesativarTara() {
+  EnviarComando('T', " Desativar Tara");
+}
+
+void TTvxBALSelfCheckout::ZerarDispositivo() {
+  EnviarComando('Z', " Zerar Dispositivo");
+}
+
+void TTvxBALSelfCheckout::LigarDisplay() {
+  EnviarComando('L', " LigarDisplay");
+}
+
+void TTvxBALSelfCheckout::DesligarDisplay() {
+  EnviarComando('L', " DesligarDisplay");
+}
+
+void TTvxBALSelfCheckout::EnviarComando(char byte, std::string_view textoLog) {
+  Device().EnviaString(std::string_view(&byte, 1));
+  RegistrarLog(" - " + HoraLog() + std::string(textoLog));
+}
 
 TipoQuadroToledo TTvxBALSelfCheckout::ReconhecerQuadro(std::string_view resposta, int s) {
   if (EhQuadroEth(resposta, s)) return TipoQuadroToledo::Eth;

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "base/conversoes.h"
+#include "scale/device/tvx_device.h"
+#include "scale/esperas.h"
 
 namespace tarvex {
 namespace {
@@ -39,6 +41,13 @@ std::string SemKg(std::string texto) {
 
 }  // namespace
 
+std::string QuadroPrecoKg(std::int64_t aValor) {
+  if (aValor < 0) throw ErroBalanca("O preço por quilo não pode ser negativo");
+  std::string digitos = std::to_string(CentesimosDoPreco(aValor));
+  if (digitos.size() < 6) digitos.insert(0, 6 - digitos.size(), '0');
+  return STX + digitos.substr(0, 6) + ETX;
+}
+
 namespace drivers {
 std::unique_ptr<TTvxBALClass> CriarToledo(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALToledo>(dono, registro);
@@ -58,6 +67,13 @@ double TTvxBALToledo::InterpretarRepostaPeso(const std::string& aResposta) {
   if (auto peso = ConverterEscalado(NormalizarDecimal(texto, separador), fpDecimais, separador))
     return *peso;
   return PesoDaLetra(texto, kLetrasToledo, 0);
+}
+
+//    STX 0 0 1 2 5 0 ETX     12.50 a kilogram; the scale answers ACK, or anything else to refuse
+bool TTvxBALToledo::EnviarPrecoKg(std::int64_t aValor, int aMillisecTimeOut) {
+  EnviarRequisicao(QuadroPrecoKg(aValor));
+  Esperar(esperas::kProtocolo);
+  return Device().LeString(aMillisecTimeOut, 0, {}) == std::string(1, ACK);
 }
 
 std::string TTvxBALToledo::CampoDoPeso(const std::string& resposta) {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "scale/drivers/self_checkout.h"
 
 namespace tarvex {
+
+// The price frame: STX, the price in hundredths as six digits, ETX. A price of fewer digits is
+// filled with zeros on the left; one of more keeps its first six (12345.67 goes as 123456).
+// `aValor` is in ten-thousandths; a negative price is refused with ErroBalanca.
+std::string QuadroPrecoKg(std::int64_t aValor);
 
 // The self-checkout Toledo scale (balToledo): one request, an answer of any of five frame kinds.
 // It remembers the kind last recognised and whether a frame has announced two decimals.
@@ -15,6 +21,9 @@ class TTvxBALToledo : public TTvxBALSelfCheckout {
 
   void LeSerial(int MillisecTimeOut) override;
   double InterpretarRepostaPeso(const std::string& aResposta) override;
+  // Sends the price frame and tells whether the scale answered exactly ACK; a scale that does
+  // not answer within the time-out raises the device's time-out error.
+  bool EnviarPrecoKg(std::int64_t aValor, int aMillisecTimeOut) override;
 
   // "Protocolo A", "Protocolo B", "Protocolo C", "Protocolo P03", "Protocolo Eth", or
   // "Não Definido" before the first frame.

@@ -80,7 +80,33 @@ std::string SimuladorBalancaTeste::Comando(const std::string& linha) {
   std::string texto = linha + "\n";
   if (::write(entrada_, texto.data(), texto.size()) != static_cast<ssize_t>(texto.size()))
     throw std::runtime_error("não foi possível enviar o comando ao SimuladorBalanca");
-  return LerLinha(std::chrono::seconds(5));
+  return LerResposta(std::chrono::seconds(5));
+}
+
+std::string SimuladorBalancaTeste::LerResposta(std::chrono::milliseconds limite) {
+  for (;;) {
+    std::string linha = LerLinha(limite);
+    if (linha.rfind("RECEBIDO ", 0) != 0) return linha;
+    recebidos_.push_back(std::move(linha));
+  }
+}
+
+std::string SimuladorBalancaTeste::AguardarRecebido(const std::string& parte,
+                                                    std::chrono::milliseconds limite) {
+  const auto prazo = std::chrono::steady_clock::now() + limite;
+  for (;;) {
+    for (const auto& linha : recebidos_)
+      if (linha.find(parte) != std::string::npos) return linha;
+    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+        prazo - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) return {};
+    try {
+      std::string linha = LerLinha(resta);
+      if (linha.rfind("RECEBIDO ", 0) == 0) recebidos_.push_back(std::move(linha));
+    } catch (const std::runtime_error&) {
+      return {};
+    }
+  }
 }
 
 long SimuladorBalancaTeste::Contagem(const std::string& rotulo) {

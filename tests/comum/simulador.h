@@ -24,6 +24,12 @@ class SimuladorBalancaTeste {
   const std::string& Porta() const { return porta_; }
   // Sends one command line and returns the answer line ("OK ..." or "ERRO ...").
   std::string Comando(const std::string& linha);
+  // Waits until the simulator has printed a "RECEBIDO ..." line that contains `parte` (a price
+  // or a command it received) and returns it; empty when none came within `limite`.
+  std::string AguardarRecebido(const std::string& parte,
+                               std::chrono::milliseconds limite = std::chrono::seconds(5));
+  // The "RECEBIDO ..." lines read so far, in order.
+  const std::vector<std::string>& Recebidos() const { return recebidos_; }
   // The requests and overlaps counted so far, and the connections open now.
   long Requisicoes();
   long Sobreposicoes();
@@ -35,6 +41,8 @@ class SimuladorBalancaTeste {
 
  private:
   std::string LerLinha(std::chrono::milliseconds limite);
+  // The next line that is not a "RECEBIDO ..." report, which is kept in recebidos_.
+  std::string LerResposta(std::chrono::milliseconds limite);
   long Contagem(const std::string& rotulo);
 
   pid_t pid_ = -1;
@@ -42,6 +50,7 @@ class SimuladorBalancaTeste {
   int saida_ = -1;
   std::string lidos_;
   std::string porta_;
+  std::vector<std::string> recebidos_;
   std::optional<int> codigo_;
 };
 

@@ -157,5 +157,50 @@ TEST(SimuladorProgramaTest, BrutoEnviaOsBytesDecodificados) {
             "AB\r\n\\");
 }
 
+// The Toledo takes prices and commands between its requests, whole or in pieces; a frame that
+// is no price is refused, and the bytes around it still count.
+TEST(SimuladorProgramaTest, ToledoRespondePrecoEImprimeOQueRecebe) {
+  SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2"});
+  int cliente = Conectar(simulador.Porta());
+  ASSERT_GE(cliente, 0);
+  auto enviar = [&](const std::string& bytes) {
+    ASSERT_EQ(::send(cliente, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  };
+  auto receber = [&](std::size_t quantidade) {
+    std::string lidos;
+    teste::EsperarAte(
+        [&] {
+          char bloco[64];
+          ssize_t n = ::recv(cliente, bloco, sizeof bloco, MSG_DONTWAIT);
+          if (n > 0) lidos.append(bloco, static_cast<std::size_t>(n));
+          return lidos.size() >= quantidade;
+        },
+        3s);
+    return lidos;
+  };
+  enviar(
+      "T\x02"
+      "0012");
+  std::this_thread::sleep_for(50ms);
+  enviar(
+      "50\x03Z\x02"
+      "12\x03L");
+  EXPECT_EQ(receber(2), "\x06\x15");
+  EXPECT_EQ(simulador.AguardarRecebido("COMANDO L"), "RECEBIDO COMANDO L (display)");
+  EXPECT_EQ(simulador.Recebidos(),
+            (std::vector<std::string>{
+                "RECEBIDO COMANDO T (tara)", "RECEBIDO PRECO 001250 (12.50/kg) RESPOSTA ACK",
+                "RECEBIDO COMANDO Z (zero)", "RECEBIDO PRECO INVALIDO \\x0212\\x03 RESPOSTA NAK",
+                "RECEBIDO COMANDO L (display)"}));
+  EXPECT_EQ(simulador.Comando("preco recusar"), "OK preco recusar");
+  enviar(
+      "\x02"
+      "000100\x03");
+  EXPECT_EQ(receber(1), "\x15");
+  EXPECT_EQ(simulador.Comando("preco talvez").rfind("ERRO", 0), 0u);
+  ::close(cliente);
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -20,9 +20,10 @@ TratadoresApi TratadoresNomeados() {
   auto nomeado = [](std::string nome) {
     return [nome](const PedidoHttp&, RespostaHttp& r) { r.Corpo = nome; };
   };
-  return {nomeado("ParamUpdate"),      nomeado("GetPeso"),         nomeado("GetBalanca"),
-          nomeado("GetWebhook"),       nomeado("GetService"),      nomeado("CadastrarBalanca"),
-          nomeado("CadastrarWebhook"), nomeado("CadastrarService")};
+  return {nomeado("ParamUpdate"),      nomeado("GetPeso"),          nomeado("GetBalanca"),
+          nomeado("GetWebhook"),       nomeado("GetService"),       nomeado("CadastrarBalanca"),
+          nomeado("CadastrarWebhook"), nomeado("CadastrarService"), nomeado("EnviarPrecoKg"),
+          nomeado("EnviarComando")};
 }
 
 // The values of the page's src="..." and href="..." attributes.
@@ -71,9 +72,12 @@ TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
     ASSERT_TRUE(r) << caminho;
     EXPECT_EQ(r->body, nome) << caminho;
   }
-  const std::pair<const char*, const char*> posts[] = {{"/api/v1/balanca", "CadastrarBalanca"},
-                                                       {"/api/v1/webhook", "CadastrarWebhook"},
-                                                       {"/api/v1/service", "CadastrarService"}};
+  const std::pair<const char*, const char*> posts[] = {
+      {"/api/v1/balanca", "CadastrarBalanca"},
+      {"/api/v1/webhook", "CadastrarWebhook"},
+      {"/api/v1/service", "CadastrarService"},
+      {"/api/v1/balanca/preco", "EnviarPrecoKg"},
+      {"/api/v1/balanca/comando", "EnviarComando"}};
   for (const auto& [caminho, nome] : posts) {
     auto r = cliente->Post(caminho, "{}", "application/json");
     ASSERT_TRUE(r) << caminho;
@@ -99,7 +103,7 @@ TEST_F(ServidorDocumentado, SemTratadoresSoHaTesteEDocumentacao) {
   EXPECT_TRUE(documento["paths"].empty()) << documento.dump();
 }
 
-TEST_F(ServidorDocumentado, DocumentoNomeiaAsSeteOperacoes) {
+TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   Iniciar(TratadoresNomeados());
   Json documento = Documento();
   EXPECT_EQ(documento["swagger"], "2.0");
@@ -107,7 +111,8 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsSeteOperacoes) {
 
   std::vector<std::string> caminhos;
   for (const auto& [caminho, operacoes] : documento["paths"].items()) caminhos.push_back(caminho);
-  EXPECT_EQ(caminhos, (std::vector<std::string>{"/peso", "/balanca", "/webhook", "/service"}));
+  EXPECT_EQ(caminhos, (std::vector<std::string>{"/peso", "/balanca", "/webhook", "/service",
+                                                "/balanca/preco", "/balanca/comando"}));
 
   struct Operacao {
     const char* caminho;
@@ -168,6 +173,23 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsSeteOperacoes) {
        "Configuração do serviço",
        {"201", "400"},
        ""},
+      {"/balanca/preco",
+       "post",
+       "Balança",
+       "Enviar Preço/Kg",
+       "Mostra o preço por quilo no visor da balança (modelos que o recebem: Toledo). O preço vai "
+       "em centésimos, até 9999.99; a balança confirma com ACK",
+       {"200", "400", "409", "502", "503", "504"},
+       "TEnvioResponse"},
+      {"/balanca/comando",
+       "post",
+       "Balança",
+       "Enviar Comando",
+       "Envia um comando de operador à balança: AtivarTara, DesativarTara, ZerarDispositivo, "
+       "LigarDisplay ou DesligarDisplay (modelos que os recebem: Toledo). A balança alterna tara e "
+       "visor e não responde aos comandos",
+       {"200", "400", "409", "503"},
+       "TEnvioResponse"},
   };
   for (const Operacao& o : operacoes) {
     SCOPED_TRACE(std::string(o.metodo) + " " + o.caminho);
@@ -193,6 +215,12 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsSeteOperacoes) {
   EXPECT_EQ(corpo["required"], true);
   EXPECT_EQ(corpo["schema"]["$ref"], "#/definitions/TWebhookResponse");
   EXPECT_FALSE(documento["paths"]["/peso"]["get"].contains("parameters"));
+  EXPECT_EQ(documento["paths"]["/balanca/preco"]["post"]["parameters"][0]["schema"]["$ref"],
+            "#/definitions/TPrecoKgRequest");
+  EXPECT_EQ(documento["paths"]["/balanca/comando"]["post"]["parameters"][0]["schema"]["$ref"],
+            "#/definitions/TComandoRequest");
+  EXPECT_EQ(documento["paths"]["/balanca/preco"]["post"]["responses"]["409"]["schema"]["$ref"],
+            "#/definitions/TErroResponse");
 }
 
 TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
@@ -240,6 +268,10 @@ TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
   EXPECT_EQ(balanca["AtivarLogTxt"]["type"], "boolean");
   EXPECT_EQ(balanca["MargemToleranciaPesoKG"]["type"], "number");
   EXPECT_EQ(definicoes["TPesoResponse"]["properties"]["Peso"]["type"], "number");
+  EXPECT_EQ(definicoes["TPrecoKgRequest"]["properties"]["precoKg"]["type"], "number");
+  EXPECT_EQ(definicoes["TComandoRequest"]["properties"]["comando"]["type"], "string");
+  EXPECT_EQ(definicoes["TEnvioResponse"]["properties"]["enviado"]["type"], "boolean");
+  EXPECT_EQ(definicoes["TErroResponse"]["properties"]["erro"]["type"], "string");
 }
 
 TEST_F(ServidorDocumentado, PaginaCarregaTudoDoProprioServico) {

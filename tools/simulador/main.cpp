@@ -50,6 +50,8 @@ Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou
                         (modelo 2: P03, B, C, A, Eth, P03-2casas, A-2casas; os dois
                         últimos trazem o aviso de duas casas decimais)
   enviar                envia o quadro atual agora, sem pedido
+  preco aceitar | preco recusar
+                        responde ACK (padrão) ou NAK aos quadros de preço por quilo
   bruto TEXTO           envia os bytes de TEXTO agora (\r, \n, \\ e \xNN valem o byte)
   continuo MS           passa a transmitir sozinho a cada MS (0 para)
   atraso MS             espera MS antes de cada resposta
@@ -57,9 +59,15 @@ Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou
                         cuja porta vem na resposta)
   derrubar              como fechar, mas a conexão TCP é reiniciada (RST)
   contagem              "OK contagem REQUISICOES n SOBREPOSICOES m CONEXOES c": pedidos
-                        recebidos, pedidos chegados antes da resposta ao anterior e conexões
-                        abertas (o pseudo-terminal conta como uma)
+                        recebidos (de peso, preços e comandos), pedidos chegados antes da
+                        resposta ao anterior e conexões abertas (o pseudo-terminal conta
+                        como uma)
   sair                  termina
+
+Nos modelos que recebem preço por quilo e comandos (modelo 2), cada um recebido é escrito
+numa linha, por exemplo:
+  RECEBIDO PRECO 001250 (12.50/kg) RESPOSTA ACK
+  RECEBIDO COMANDO T (tara)
 
 Termina também no fim da entrada padrão, em SIGTERM e em SIGINT.
 )";

@@ -154,11 +154,11 @@ void Simulador::LerConexao(int fd) {
 
 void Simulador::ReceberRequisicoes(int fd, const std::string& bytes) {
   const std::string pedido(perfil_.Requisicao());
+  const Capacidades& capacidades = RegistroDoModelo(perfil_.modelo).capacidades;
   if (pedido.empty()) return;
   std::string& buffer = conexoes_[fd];
   buffer += bytes;
-  for (std::size_t achado; (achado = buffer.find(pedido)) != std::string::npos;) {
-    buffer.erase(0, achado + pedido.size());
+  for (const MensagemRecebida& mensagem : SepararMensagens(buffer, pedido, capacidades)) {
     ++requisicoes_;
     if (!pendentes_.empty()) {
       ++sobreposicoes_;
@@ -168,11 +168,22 @@ void Simulador::ReceberRequisicoes(int fd, const std::string& bytes) {
         codigoSaida_ = kSaidaSobreposicao;
       }
     }
-    if (!silencio_)
+    if (mensagem.tipo != MensagemRecebida::Tipo::Pedido)
+      ReceberDoOperador(fd, mensagem);
+    else if (!silencio_)
       pendentes_.push_back({Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), fd});
   }
-  // Only the bytes that may begin the next request are kept.
-  if (buffer.size() >= pedido.size()) buffer.erase(0, buffer.size() - (pedido.size() - 1));
+}
+
+void Simulador::ReceberDoOperador(int fd, const MensagemRecebida& mensagem) {
+  std::string resposta;
+  if (mensagem.tipo != MensagemRecebida::Tipo::Comando && !silencio_) {
+    const bool aceito = mensagem.tipo == MensagemRecebida::Tipo::Preco && !recusarPreco_;
+    resposta = std::string(1, aceito ? ACK : NAK);
+    pendentes_.push_back(
+        {Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), fd, resposta});
+  }
+  Responder(LinhaDoRecebido(mensagem, resposta));
 }
 
 void Simulador::FecharConexao(int fd, bool derrubar) {
@@ -260,9 +271,10 @@ void Simulador::ResponderVencidas() {
   auto agora = Relogio::now();
   while (!pendentes_.empty() && pendentes_.front().quando <= agora) {
     int fd = pendentes_.front().conexao;
+    std::string fixa = pendentes_.front().fixa;
     pendentes_.pop_front();
     if (silencio_ || !conexoes_.count(fd)) continue;
-    std::string quadro = QuadroParaEnviar();
+    std::string quadro = fixa.empty() ? QuadroParaEnviar() : fixa;
     if (!quadro.empty()) Despachar(fd, quadro);
   }
   EnviarPedacosVencidos();
@@ -349,6 +361,12 @@ std::string Simulador::Executar(const std::string& linha) {
     if (!variante) return "ERRO protocolo desconhecido: " + argumento;
     quadro_ = variante->quadro;
     return "OK protocolo";
+  }
+  if (comando == "preco") {
+    if (argumento != "aceitar" && argumento != "recusar")
+      return "ERRO use preco aceitar ou preco recusar: " + argumento;
+    recusarPreco_ = argumento == "recusar";
+    return "OK preco " + argumento;
   }
   if (comando == "bruto") {
     EnviarParaTodas(DecodificarBytes(argumento));

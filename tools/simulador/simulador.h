@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/simulador/quadros.h"
+#include "tools/simulador/recebidos.h"
 
 namespace tarvex::simulacao {
 
@@ -42,6 +43,8 @@ class Simulador {
   struct Resposta {
     Relogio::time_point quando;
     int conexao;
+    // An answer of its own (ACK or NAK to a price); empty: the weight frame at that moment.
+    std::string fixa = {};
   };
   struct Pedaco {
     Relogio::time_point quando;
@@ -55,6 +58,8 @@ class Simulador {
   void Aceitar();
   void LerConexao(int fd);
   void ReceberRequisicoes(int fd, const std::string& bytes);
+  // A price or a command: printed, and a price answered like a request.
+  void ReceberDoOperador(int fd, const MensagemRecebida& mensagem);
   void FecharConexao(int fd, bool derrubar);
   void FecharTodas(bool derrubar);
   bool LerEntrada();
@@ -80,6 +85,8 @@ class Simulador {
   int instaveisAteAssentar_ = 0;
   bool silencio_ = false;
   bool lixo_ = false;
+  // Price frames are answered NAK instead of ACK.
+  bool recusarPreco_ = false;
   // A row of the model's table, answered as it stands in place of the built frame.
   std::optional<std::string> fixo_;
   int mestre_ = -1;
