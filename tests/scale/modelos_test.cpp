@@ -64,10 +64,11 @@ TEST(RegistroModelosTest, CadaOrdinalTemSeuNomeESeuModeloStr) {
   EXPECT_FALSE(ModeloDoOrdinal(37));
 }
 
-TEST(RegistroModelosTest, ModeloComDriverCriaODriverQueReportaSeuModeloStr) {
+// Every ordinal a config.ini may hold selects a driver: none is refused as unsupported.
+TEST(RegistroModelosTest, TodoModeloCriaODriverQueReportaSeuModeloStr) {
   for (const auto& registro : ModelosBalanca()) {
-    if (!registro.criar) continue;
     SCOPED_TRACE(registro.nome);
+    ASSERT_TRUE(registro.criar) << "modelo sem driver";
     TTvxBAL bal;
     bal.Modelo(registro.modelo);
     EXPECT_EQ(bal.Modelo(), registro.modelo);
