@@ -452,12 +452,12 @@ class Bancada:
         rodadas = []
         for rodada in range(self.rodadas):
             sobras, referencia = [], []
-            for i in range(quantidade):
+            for _ in range(quantidade):
                 sobras.append(sobra_do_peso(conexao))
-                # Every other read, the machine's own share: the client sleeps the same 200 ms
-                # and asks GET /test, which touches no scale.
-                if i % 2:
-                    referencia.append(sobra_da_referencia(conexao))
+                # After every read, the machine's own share: the client sleeps the same 200 ms
+                # and asks GET /test, which touches no scale. As many samples on each side, so
+                # both p99s are taken the same way from the same stretch of the machine's life.
+                referencia.append(sobra_da_referencia(conexao))
             rodadas.append({"mediana_ms": statistics.median(sobras),
                             "p99_ms": percentil(sobras, 99), "max_ms": max(sobras),
                             "min_ms": min(sobras),
@@ -1142,9 +1142,9 @@ COMO = [
     "Weight read overhead: 200 sequential GET /api/v1/peso on one persistent HTTP/1.1 "
     "connection, the scale answering at once; each latency minus the protocol's fixed 200 ms "
     "wait. Service and scale traffic logs on, as a newcomer's config.ini has them. Reference, "
-    "in the same run after every other read: the client itself sleeps 200 ms and then asks "
-    "GET /test, so its excess is what waking up after 200 ms and one HTTP exchange cost on "
-    "this machine, without the scale.",
+    "in the same run after every read (as many samples as the weight's): the client itself "
+    "sleeps 200 ms and then asks GET /test, so its excess is what waking up after 200 ms and "
+    "one HTTP exchange cost on this machine, without the scale.",
     "Weight read overhead, p99: on a shared machine it swings with the machine, and so does "
     "its reference; it is judged against the reference of the same run, at most 2 ms above it.",
     "Throughput: wrk -t2 -c64 -d10s against the service and against nginx (its own prefix, "
