@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include "scale/device/canais.h"
 #include "scale/device/roteiro.h"
@@ -92,9 +93,19 @@ void Roteiro::MoverChegados(Relogio::time_point agora) {
   }
 }
 
+void Roteiro::Atrasar(std::chrono::milliseconds alem) {
+  std::lock_guard trava(mutex_);
+  atraso_ = alem;
+}
+
 std::string Roteiro::Entregar(std::chrono::milliseconds limite) {
   std::unique_lock trava(mutex_);
   const auto prazo = Relogio::now() + limite;
+  if (atraso_.count() > 0) {
+    const auto acordar = prazo + std::exchange(atraso_, std::chrono::milliseconds{0});
+    while (Relogio::now() < acordar) sinal_.wait_until(trava, acordar);
+    return {};
+  }
   for (;;) {
     const auto agora = Relogio::now();
     MoverChegados(agora);

@@ -40,6 +40,9 @@ class Roteiro {
   Roteiro& Calar(std::string pedido);
   // Bytes that the scale sends by itself, arriving now.
   void Transmitir(std::string_view bytes);
+  // The next delivery returns nothing, `alem` after its limit: a reader descheduled past its
+  // deadline while the scale's bytes arrived.
+  void Atrasar(std::chrono::milliseconds alem);
 
   // What happened, in order: "limpar" for a purge, "pedido " + the bytes for a request, and
   // "inesperado " + the bytes for a request that is not the next exchange's (it gets no answer).
@@ -69,6 +72,7 @@ class Roteiro {
   std::string chegados_;
   std::vector<std::string> eventos_;
   int pedidos_ = 0;
+  std::chrono::milliseconds atraso_{0};
 };
 
 }  // namespace tarvex

@@ -170,22 +170,22 @@ void TTvxDevice::EsgotarTempo() const {
   throw ErroTempoEsgotado("Tempo esgotado na leitura da porta " + fsPorta);
 }
 
-void TTvxDevice::Receber(std::chrono::milliseconds limite) {
-  if (!canal_->Responde()) {
-    if (recebidos_.empty()) EsgotarTempo();
-    return;
-  }
-  recebidos_ += canal_->Receber(limite);
+// Past the deadline, what already arrived is still taken once: a reader descheduled beyond
+// its deadline must not lose an answer that came in time.
+bool TTvxDevice::ReceberAte(std::chrono::steady_clock::time_point prazo) {
+  if (!canal_->Responde()) return false;
+  auto resta =
+      std::max(std::chrono::milliseconds{0}, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 prazo - std::chrono::steady_clock::now()));
+  std::size_t antes = recebidos_.size();
+  recebidos_ += canal_->Receber(resta);
+  return recebidos_.size() > antes || resta.count() > 0;
 }
 
 std::string TTvxDevice::LerQuantidade(std::chrono::milliseconds limite, std::size_t quantidade) {
   auto prazo = std::chrono::steady_clock::now() + limite;
-  while (recebidos_.size() < quantidade) {
-    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-        prazo - std::chrono::steady_clock::now());
-    if (resta.count() <= 0 || !canal_->Responde()) EsgotarTempo();
-    Receber(resta);
-  }
+  while (recebidos_.size() < quantidade)
+    if (!ReceberAte(prazo)) EsgotarTempo();
   std::string lidos = recebidos_.substr(0, quantidade);
   recebidos_.erase(0, quantidade);
   return lidos;
@@ -201,23 +201,16 @@ std::string TTvxDevice::LerAteTerminador(std::chrono::milliseconds limite,
       recebidos_.erase(0, fim + terminador.size());
       return lidos;
     }
-    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-        prazo - std::chrono::steady_clock::now());
-    if (resta.count() <= 0 || !canal_->Responde()) EsgotarTempo();
     std::size_t antes = recebidos_.size();
-    Receber(resta);
+    if (!ReceberAte(prazo)) EsgotarTempo();
     if (recebidos_.size() > antes) prazo = std::chrono::steady_clock::now() + limite;
   }
 }
 
 std::string TTvxDevice::LerOQueChegar(std::chrono::milliseconds limite) {
   auto prazo = std::chrono::steady_clock::now() + limite;
-  while (recebidos_.empty()) {
-    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-        prazo - std::chrono::steady_clock::now());
-    if (resta.count() <= 0 || !canal_->Responde()) EsgotarTempo();
-    Receber(resta);
-  }
+  while (recebidos_.empty())
+    if (!ReceberAte(prazo)) EsgotarTempo();
   // What is already waiting joins the answer; nothing more is waited for.
   for (std::size_t antes = 0; canal_->Responde() && recebidos_.size() != antes;) {
     antes = recebidos_.size();

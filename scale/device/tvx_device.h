@@ -122,7 +122,8 @@ class TTvxDevice {
   bool Nula() const { return fsDeviceType == TTvxDeviceType::dtNenhum && !roteiro_; }
   std::chrono::milliseconds LimiteDeLeitura(int timeOutMilissegundos) const;
   [[noreturn]] void EsgotarTempo() const;
-  void Receber(std::chrono::milliseconds limite);
+  // Waits for bytes until `prazo`; false once it has passed with nothing new.
+  bool ReceberAte(std::chrono::steady_clock::time_point prazo);
   std::string LerQuantidade(std::chrono::milliseconds limite, std::size_t quantidade);
   std::string LerAteTerminador(std::chrono::milliseconds limite, std::string_view terminador);
   std::string LerOQueChegar(std::chrono::milliseconds limite);

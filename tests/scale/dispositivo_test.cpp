@@ -356,6 +356,30 @@ TEST(LeituraRoteirizadaTest, TerminadorReiniciaOPrazoACadaChegada) {
   EXPECT_EQ(device.LeString(100, 0, "\r"), "ABC");
 }
 
+// The reader is descheduled past its deadline while the answer arrives in time: every shape of
+// read still takes it instead of timing out.
+TEST(LeituraRoteirizadaTest, LeitorAtrasadoAlemDoPrazoAindaTomaOQueChegou) {
+  struct Caso {
+    const char* nome;
+    int numBytes;
+    std::string terminador;
+    std::string esperado;
+  };
+  for (const Caso& caso : {Caso{"quantidade", 3, "", "ABC"}, Caso{"terminador", 0, "\r", "ABC"},
+                           Caso{"o que chegar", 0, "", "ABC\r"}}) {
+    SCOPED_TRACE(caso.nome);
+    auto roteiro = std::make_shared<Roteiro>();
+    roteiro->Trocar({"?", {{"ABC\r", 10ms}}});
+    roteiro->Atrasar(50ms);
+    TTvxDevice device;
+    device.Porta("ROTEIRO");
+    device.Roteirizar(roteiro);
+    device.Ativar();
+    device.EnviaString("?");
+    EXPECT_EQ(device.LeString(20, caso.numBytes, caso.terminador), caso.esperado);
+  }
+}
+
 TEST(LeituraTcpTest, PeerQueFechaDuranteALeituraEUmErroImediato) {
   PeerTcp peer;
   TTvxDevice device;
