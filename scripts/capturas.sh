@@ -108,12 +108,14 @@ capturar() {
 }
 capturar ordivo_servico.png
 xdotool key ctrl+Tab
-# The keyboard's way through the "Balança" tab: its nineteen parameters, then "Ativar". While
-# the scale opens, the focus passes to "Salvar Config"; three steps back is "Ler Peso".
-xdotool key --delay 30 $(printf 'Tab %.0s' $(seq 19)) space
-sleep 1
-xdotool key --delay 30 shift+Tab shift+Tab shift+Tab space
-sleep 1
+# "Ativar", then "Ler Peso", where the fixed window places them (Qt's widgets are no windows of
+# their own that xdotool could find).
+clicar() {
+  xdotool mousemove --window "$janela" "$1" "$2" click 1
+  sleep 1
+}
+clicar 453 70
+clicar 546 70
 capturar ordivo_balanca.png
 xdotool key ctrl+Tab
 capturar ordivo_webhook.png
