@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -234,6 +235,21 @@ class TestePainel : public QObject {
     QCOMPARE(bancada.Memo(), U("Falha na Leitura ! (código -9)"));
     QVERIFY(bancada.Botao("btnLerPeso")->isEnabled());
     QVERIFY(!foraDaJanela);
+  }
+
+  // An empty "TimeOut" waits 2000 ms for a silent scale, not the 3000 of a new config.ini.
+  void TimeOutVazioEsperaDoisSegundos() {
+    Dialogos dialogos;
+    SimuladorBalancaTeste simulador({"--pty", "--modelo", "2"});
+    Bancada bancada(simulador.Porta(), 2);
+    QVERIFY(bancada.Ativar());
+    bancada->Escrever("edtTimeOut", QString());
+    simulador.Comando("silencio");
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(bancada.Clicar("btnLerPeso"));
+    const qint64 decorrido = relogio.elapsed();
+    QVERIFY2(decorrido >= 2000 && decorrido < 2900, qPrintable(QString::number(decorrido)));
   }
 
   void PrecoAceitoRecusadoEForaDoVisor() {
