@@ -299,32 +299,25 @@ QWidget* TPainelTeste::CriarBotoesDeComando() {
   auto* grade = new QGridLayout(pnOpcoesAdicionais);
   grade->setContentsMargins(0, 0, 0, 0);
   grade->setSpacing(3);
+  // Tare and display in pairs, "Zerar Dispositivo" alone on the row between them.
   struct Comando {
     const char* nome;
     const char* texto;
     ComandoOperador comando;
+    int linha, coluna, colunas;
   };
   const Comando comandos[] = {
-      {"btAtivarTara", "Ativar Tara", ComandoOperador::AtivarTara},
-      {"btDesativarTara", "Desativar Tara", ComandoOperador::DesativarTara},
-      {"btZerarDispositivo", "Zerar Dispositivo", ComandoOperador::ZerarDispositivo},
-      {"btLigarDisplay", "Ligar Display", ComandoOperador::LigarDisplay},
-      {"btDesligarDisplay", "Desligar Display", ComandoOperador::DesligarDisplay},
+      {"btAtivarTara", "Ativar Tara", ComandoOperador::AtivarTara, 0, 0, 1},
+      {"btDesativarTara", "Desativar Tara", ComandoOperador::DesativarTara, 0, 1, 1},
+      {"btZerarDispositivo", "Zerar Dispositivo", ComandoOperador::ZerarDispositivo, 1, 0, 2},
+      {"btLigarDisplay", "Ligar Display", ComandoOperador::LigarDisplay, 2, 0, 1},
+      {"btDesligarDisplay", "Desligar Display", ComandoOperador::DesligarDisplay, 2, 1, 1},
   };
-  int posicao = 0;
   for (const auto& c : comandos) {
     auto* botao = Botao(pnOpcoesAdicionais, c.nome, c.texto);
-    // "Zerar Dispositivo" takes a row of its own, between the pairs of tare and display.
-    const int linha = posicao < 2 ? 0 : posicao == 2 ? 1 : 2;
-    if (posicao == 2)
-      grade->addWidget(botao, linha, 0, 1, 2);
-    else
-      grade->addWidget(botao, linha, posicao < 2 ? posicao : posicao - 3);
-    ++posicao;
-    const QString texto = botao->text();
-    const ComandoOperador comando = c.comando;
+    grade->addWidget(botao, c.linha, c.coluna, 1, c.colunas);
     connect(botao, &QPushButton::clicked, this,
-            [this, comando, texto] { EnviarComando(comando, texto); });
+            [this, comando = c.comando, texto = botao->text()] { EnviarComando(comando, texto); });
   }
   pnOpcoesAdicionais->hide();
   return pnOpcoesAdicionais;
