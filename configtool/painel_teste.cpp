@@ -251,6 +251,9 @@ TPainelTeste::TPainelTeste(const ControlesDaBalanca& controles, QWidget* pai)
   sttResposta->setWordWrap(true);
   sttResposta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   sttResposta->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long answer must not push the panel out of the fixed window: three lines show, the whole
+  // answer is in the hint.
+  sttResposta->setFixedHeight(3 * sttResposta->fontMetrics().lineSpacing());
   Memo1 = Criar<QPlainTextEdit>(this, "Memo1");
   Memo1->setReadOnly(true);
   // An outcome to read, not a stop on the keyboard's way through the window.
@@ -264,7 +267,6 @@ TPainelTeste::TPainelTeste(const ControlesDaBalanca& controles, QWidget* pai)
     grade->addWidget(legenda, linha++, 0, 1, 2);
     grade->addWidget(controle, linha++, 0, 1, 2);
   }
-  grade->setRowMinimumHeight(5, 3 * fontMetrics().lineSpacing());
   grade->setRowStretch(linha - 1, 1);
   grade->addWidget(CriarBotoesDeComando(), linha, 0, 1, 2);
 
@@ -365,7 +367,9 @@ void TPainelTeste::btnLerPesoClick() {
 
 void TPainelTeste::TvxBAL1LePeso(double Peso, const std::string& Resposta) {
   sttPeso->setText(Q(FormatarNumero(Peso, 3, RegionalAtual(), false)));
-  sttResposta->setText(QString::fromLatin1(FormatarResposta(Resposta)));
+  const QString resposta = QString::fromLatin1(FormatarResposta(Resposta));
+  sttResposta->setText(resposta);
+  sttResposta->setToolTip(resposta);
   Memo1->setPlainText(ParaExibir(TextoDaLeitura(Peso)));
 }
 

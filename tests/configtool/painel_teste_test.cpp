@@ -388,13 +388,15 @@ class TestePainel : public QObject {
       QVERIFY2(item.startsWith("/dev/") || item.startsWith("USB:"), qPrintable(item));
   }
 
-  // With the commands shown, every control of the panel still fits the page at its size.
+  // With the commands shown and a reading on the labels, every control of the panel still fits
+  // the page at its size.
   void PainelAtivoCabeNaAba() {
     Dialogos dialogos;
     SimuladorBalancaTeste simulador({"--pty", "--modelo", "2"});
     Bancada bancada(simulador.Porta(), 2);
     (*bancada)->show();
     QVERIFY(bancada.Ativar());
+    QVERIFY(bancada.Clicar("btnLerPeso"));
     auto* pagina = bancada->Achar<QWidget>("tsBalanca");
     bancada->Achar<QTabWidget>("pcAbas")->setCurrentWidget(pagina);
     QApplication::processEvents();
