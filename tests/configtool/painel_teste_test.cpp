@@ -311,6 +311,20 @@ class TestePainel : public QObject {
     QVERIFY(bancada->Achar<QWidget>("pnConfig")->isEnabled());
   }
 
+  // A list that shows nothing (a number from config.ini outside its items) is named, and the
+  // scale is not opened with a made-up setting.
+  void ListaSemItemNaoAtiva() {
+    Dialogos dialogos;
+    SimuladorBalancaTeste simulador({"--pty", "--modelo", "2"});
+    Bancada bancada(simulador.Porta(), 2);
+    bancada->Achar<QComboBox>("cmbBaudRate")->setCurrentIndex(-1);
+    bancada.Botao("btnConectar")->click();
+    QCOMPARE(dialogos.Textos(), QStringList({U("Escolha um item em \"Baud rate\".")}));
+    QVERIFY(!bancada.Painel()->Ocupado());
+    QVERIFY(!bancada.Botao("btnConectar")->isHidden());
+    QVERIFY(PortaSemDono(simulador.Porta()));
+  }
+
   // A listening scale's weights reach the labels through the monitoring alone.
   void MonitorarMostraOQueABalancaEnvia() {
     RegionalTemporaria virgula(',');
