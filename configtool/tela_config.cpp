@@ -17,12 +17,14 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
 
 #include "base/conversoes.h"
 #include "base/regional.h"
 #include "configtool/filtro_teclas.h"
+#include "configtool/painel_teste.h"
 #include "configtool/validacao.h"
 #include "scale/modelos.h"
 
@@ -118,6 +120,17 @@ T PadraoDe(T R::*campo) {
   throw std::logic_error("campo fora da descrição de config.ini");
 }
 
+// A control with a small button at its right, in one cell of the grid.
+QWidget* ComBotaoAoLado(QWidget* controle, QWidget* botao) {
+  auto* celula = new QWidget(controle->parentWidget());
+  auto* linha = new QHBoxLayout(celula);
+  linha->setContentsMargins(0, 0, 0, 0);
+  linha->setSpacing(2);
+  linha->addWidget(controle, 1);
+  linha->addWidget(botao);
+  return celula;
+}
+
 void MostrarInteiro(QLineEdit* campo, int valor) {
   campo->setText(QString::number(valor));
 }
@@ -188,10 +201,10 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
   grade->setVerticalSpacing(1);
   // Two columns of a label above its control, filled row by row in the order of the keys.
   int celula = 0;
-  auto campo = [&](QWidget* controle, const char* rotulo) {
+  auto campo = [&](QWidget* controle, const char* rotulo, QWidget* celulaInteira = nullptr) {
     int linha = (celula / 2) * 3, coluna = celula % 2;
     grade->addWidget(Rotulo(pnConfig, rotulo, controle), linha, coluna);
-    grade->addWidget(controle, linha + 1, coluna);
+    grade->addWidget(celulaInteira ? celulaInteira : controle, linha + 1, coluna);
     grade->setRowMinimumHeight(linha + 2, 4);
     ++celula;
   };
@@ -204,7 +217,7 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
       Lista(pnConfig, "cmbPortaSerial", {"COM1", "COM2", "COM3", "COM4", "TCP:192.168.0.10:9600"});
   cmbPortaSerial->setEditable(true);
   cmbPortaSerial->setInsertPolicy(QComboBox::NoInsert);
-  campo(cmbPortaSerial, "Porta Serial");
+  campo(cmbPortaSerial, "Porta Serial", ComBotaoAoLado(cmbPortaSerial, CriarBotaoProcurarPortas()));
   campo(cmbBaudRate = Lista(pnConfig, "cmbBaudRate",
                             {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
                              "38400", "56000", "57600"}),
@@ -250,11 +263,26 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
     c->installEventFilter(this);
   }
 
+  pnOpcoes = new TPainelTeste(
+      {this, pnConfig, cmbBalanca, cmbPortaSerial, cmbBaudRate, cmbDataBits, cmbParity, cmbStopBits,
+       cmbHandShaking, edtTimeOut, edIntervaloMonit, chbMonitorar, cbMonBalManuServ, btSearchPorts},
+      tsBalanca);
+  pnOpcoes->setFixedWidth(kLarguraPainelTeste);
   auto* linha = new QHBoxLayout(tsBalanca);
   linha->setContentsMargins(8, 8, 8, 8);
   linha->addWidget(pnConfig, 1);
-  linha->addSpacing(kLarguraPainelTeste);
+  linha->addWidget(pnOpcoes);
   return tsBalanca;
+}
+
+QToolButton* TfrmTelaConfig::CriarBotaoProcurarPortas() {
+  btSearchPorts = Criar<QToolButton>(nullptr, "btSearchPorts");
+  btSearchPorts->setText(QStringLiteral("..."));
+  btSearchPorts->setToolTip(QStringLiteral("Procurar Impressoras USB"));
+  // A mouse's shortcut beside the list, as small as the list is high: the keyboard goes on from
+  // the list to the next field.
+  btSearchPorts->setFocusPolicy(Qt::NoFocus);
+  return btSearchPorts;
 }
 
 QWidget* TfrmTelaConfig::CriarAbaWebhook() {

@@ -11,8 +11,11 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 
 namespace tarvex {
+
+class TPainelTeste;
 
 // The texts the window shows after a save.
 inline constexpr const char* kSalvoEAtualizado =
@@ -25,8 +28,7 @@ inline constexpr const char* kSalvoSemServico =
 // connection and never answers must not freeze the tool.
 inline constexpr int kTempoLimiteNotificacaoMs = 5000;
 
-// The width kept free on the "Balança" tab, beside the scale parameters, for the scale test
-// panel.
+// The width of the scale test panel, beside the scale parameters on the "Balança" tab.
 inline constexpr int kLarguraPainelTeste = 200;
 
 // Ordivo's window: every key of config.ini in a control, the check for contradictory settings,
@@ -57,6 +59,7 @@ class TfrmTelaConfig : public QWidget {
 
   QWidget* CriarAbaService();
   QWidget* CriarAbaBalanca();
+  QToolButton* CriarBotaoProcurarPortas();
   QWidget* CriarAbaWebhook();
   QWidget* CriarBarraInferior();
   void CentralizarNaTela();
@@ -108,6 +111,8 @@ class TfrmTelaConfig : public QWidget {
   QLineEdit* edEndpointPeso = nullptr;
   QLineEdit* edEndpointStatus = nullptr;
   QLineEdit* edTokenWebHook = nullptr;
+  QToolButton* btSearchPorts = nullptr;
+  TPainelTeste* pnOpcoes = nullptr;
   QPushButton* btnSalvarConfig = nullptr;
   QPushButton* btSair = nullptr;
 };

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Takes a screenshot of each tab of Ordivo, the real program on a virtual X display (Xvfb),
-# into docs/: ordivo_servico.png, ordivo_balanca.png, ordivo_webhook.png.
-# Usage: scripts/capturas.sh [ORDIVO]   (default build/bin/Ordivo; `make capturas` builds it)
+# into docs/: ordivo_servico.png, ordivo_balanca.png, ordivo_webhook.png. The "Balança" tab is
+# taken after its test panel has read a weight from the simulated Toledo on a pseudo-terminal.
+# Usage: scripts/capturas.sh [ORDIVO]   (default build/bin/Ordivo; `make capturas` builds it;
+# SimuladorBalanca is taken from the same folder)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ORDIVO=${1:-$ROOT/build/bin/Ordivo}
+SIMULADOR=$(dirname "$ORDIVO")/SimuladorBalanca
 DESTINO=$ROOT/docs
 
 as_root() {
@@ -34,8 +37,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The scale the panel reads: its input is held open here, so it runs until the end.
+mkfifo "$pasta/simulador.cmd"
+exec 3<>"$pasta/simulador.cmd"
+"$SIMULADOR" --modelo 2 --pty --peso 1.25 <&3 >"$pasta/simulador.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q '^PORTA ' "$pasta/simulador.out" 2>/dev/null && break
+  sleep 0.05
+done
+porta_balanca=$(sed -n 's/^PORTA //p' "$pasta/simulador.out" | head -n 1)
+[ -n "$porta_balanca" ] || { echo "capturas: o simulador não começou" >&2; exit 1; }
+
 # A configured scale and webhook, so every control shows a value.
-cat >"$pasta/config.ini" <<'INI'
+cat >"$pasta/config.ini" <<INI
 [Service]
 Porta=50994
 AtivarLog=S
@@ -47,7 +62,7 @@ PeriodoArmazenamentoLog=15
 [Balanca]
 IdBalanca=DOCA-01
 Modelo=2
-Porta=/dev/ttyUSB0
+Porta=$porta_balanca
 BaudRate=9600
 DataBits=8
 Parity=0
@@ -93,6 +108,14 @@ capturar() {
 }
 capturar ordivo_servico.png
 xdotool key ctrl+Tab
+# "Ativar", then "Ler Peso", where the fixed window places them (Qt's widgets are no windows of
+# their own that xdotool could find).
+clicar() {
+  xdotool mousemove --window "$janela" "$1" "$2" click 1
+  sleep 1
+}
+clicar 453 70
+clicar 546 70
 capturar ordivo_balanca.png
 xdotool key ctrl+Tab
 capturar ordivo_webhook.png

@@ -191,6 +191,8 @@ class TesteJanela : public QObject {
       tela.Achar<QWidget>(controles->front().nome)->setFocus(Qt::OtherFocusReason);
       QStringList esperado, visto;
       for (const auto& c : *controles) esperado << QString::fromLatin1(c.nome);
+      // The scale test panel follows the parameters; only "Ativar" is enabled at start.
+      if (pagina == "tsBalanca") esperado << "btnConectar";
       esperado << "btnSalvarConfig"
                << "btSair";
       for (qsizetype i = 0; i < esperado.size(); ++i) {
