@@ -203,30 +203,25 @@ TEST_F(Controladores, PortaQueNaoLevaABalancaERecusadaSemTocarEmNada) {
   const TConfigBalanca antes = ConfigBalanca.Copia();
   for (const char* porta : {"FILE:/tmp/tarvex_invasor", "RAW:lp", "*", "LPT1", "NULL", "12"}) {
     const std::string corpo =
-        std::string(R"({"IdBalanca":"invasor","Modelo":5,"Porta":")") + porta + ""
+        std::string(R"({"IdBalanca":"invasor","Modelo":5,"Porta":")") + porta + R"("})";
+    auto r = TBalancaController::CadastrarBalanca(corpo);
+    EXPECT_EQ(r.status, 400) << porta;
+    EXPECT_EQ(r.tipo, "application/json");
+    EXPECT_NE(r.corpo.find(R"(n\u00E3o \u00E9 aceita pela API)"), std::string::npos) << r.corpo;
+    const TConfigBalanca depois = ConfigBalanca.Copia();
+    EXPECT_EQ(depois.IdBalanca, antes.IdBalanca);
+    EXPECT_EQ(depois.Porta, antes.Porta);
+    EXPECT_EQ(depois.PortaOld, antes.PortaOld);
   }
-  ";
-      auto r = TBalancaController::CadastrarBalanca(corpo);
-  EXPECT_EQ(r.status, 400) << porta;
-  EXPECT_EQ(r.tipo, "application/json");
-  EXPECT_NE(r.corpo.find("n\u00E3o \u00E9 aceita pela API"), std::string::npos) << r.corpo;
-  const TConfigBalanca depois = ConfigBalanca.Copia();
-  EXPECT_EQ(depois.IdBalanca, antes.IdBalanca);
-  EXPECT_EQ(depois.Porta, antes.Porta);
-  EXPECT_EQ(depois.PortaOld, antes.PortaOld);
-}
-EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
-// A number is not a port either, whatever its type in the body.
-EXPECT_EQ(TBalancaController::CadastrarBalanca(R"({"Porta":7})").status, 400);
-// Empty (the port search), blanks and the kinds a scale uses are saved as before.
-for (const char* porta : {"", "  ", " COM4 ", "/dev/ttyUSB1", "TCP:127.0.0.1:9100"}) {
-    auto r = TBalancaController::CadastrarBalanca(std::string(R"({"Porta":")") + porta + ""
-}
-");
-    EXPECT_EQ(r.status, 201)
-    << porta;
-EXPECT_EQ(ConfigBalanca.Copia().Porta, porta);
-}
+  EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
+  // A number is not a port either, whatever its type in the body.
+  EXPECT_EQ(TBalancaController::CadastrarBalanca(R"({"Porta":7})").status, 400);
+  // Empty (the port search), blanks and the kinds a scale uses are saved as before.
+  for (const char* porta : {"", "  ", " COM4 ", "/dev/ttyUSB1", "TCP:127.0.0.1:9100"}) {
+    auto r = TBalancaController::CadastrarBalanca(std::string(R"({"Porta":")") + porta + R"("})");
+    EXPECT_EQ(r.status, 201) << porta;
+    EXPECT_EQ(ConfigBalanca.Copia().Porta, porta);
+  }
 }
 
 TEST_F(Controladores, CorpoInvalidoVazioOuNaoObjeto) {
