@@ -31,8 +31,6 @@ void EscreverFalha(const std::string& falha) {
   GravarLog(asteriscos);
 }
 
-// Listening elsewhere than configured (on plain HTTP instead of HTTPS, on every interface
-// instead of one) would open what the settings close: the service ends instead.
 [[noreturn]] void Encerrar(const std::string& falha) {
   EscreverFalha(falha);
   try {
@@ -92,6 +90,8 @@ void IniciarServidor(int porta) {
   } catch (const ErroPortaEmUso& erro) {
     EncerrarPorPortaEmUso(erro.Porta());
   } catch (const ErroEscuta& erro) {
+    // Listening otherwise than configured (plain HTTP instead of HTTPS, every interface instead
+    // of one) would open what the settings close: the service ends instead.
     Encerrar("Falha ao iniciar o servidor: " + std::string(erro.what()) +
              " O serviço será encerrado.");
   } catch (const std::exception& erro) {
