@@ -30,6 +30,11 @@ struct TConfigService {
   int IntervaloPosEnvioPesoAPI = 0;
   int IntervaloVerificaBalanca = 0;
   int PeriodoArmazenamentoLog = 0;
+  // Who may reach the API, and how. Empty: every interface, no token, plain HTTP.
+  std::string EnderecoEscuta;
+  std::string TokenAPI;
+  std::string CertificadoTLS;
+  std::string ChaveTLS;
 };
 
 struct TConfigBalanca {
@@ -156,6 +161,8 @@ struct CampoConfig {
   int CasasDecimais = 0;
   // When set, the report line is written only when it is true.
   bool (*NoRelatorio)(const R&) = nullptr;
+  // A secret: the report shows that it is set, never its value.
+  bool Sigiloso = false;
 };
 
 template <class R>

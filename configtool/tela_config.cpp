@@ -149,6 +149,7 @@ TfrmTelaConfig::TfrmTelaConfig(const std::filesystem::path& pastaConfig, QWidget
   pcAbas->addTab(CriarAbaService(), Q("Serviço"));
   pcAbas->addTab(CriarAbaBalanca(), Q("Balança"));
   pcAbas->addTab(CriarAbaWebhook(), Q("API (WebHook)"));
+  pcAbas->addTab(tsSeguranca = new TAbaSeguranca(), Q("Segurança"));
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(4, 4, 4, 4);
   raiz->setSpacing(4);
@@ -338,6 +339,8 @@ void TfrmTelaConfig::CarregarConfiguracao() {
   MostrarInteiro(edIntervaloPosEnvPesoApi, s.IntervaloPosEnvioPesoAPI);
   MostrarInteiro(edIntervaloVerificaBal, s.IntervaloVerificaBalanca);
   MostrarInteiro(edPerArmzLog, s.PeriodoArmazenamentoLog);
+  tsSeguranca->Mostrar(s);
+  FAcessoServRun = AcessoAoServico::De(s);
   const auto& b = FCarregado.Balanca;
   SelecionarIndice(cmbBalanca, b.Modelo);
   cmbPortaSerial->setEditText(Q(b.Porta));
@@ -380,6 +383,7 @@ TConfiguracao TfrmTelaConfig::LerDaTela() const {
       InteiroOu(edIntervaloVerificaBal, PadraoDe(&TConfigService::IntervaloVerificaBalanca));
   s.PeriodoArmazenamentoLog =
       InteiroOu(edPerArmzLog, PadraoDe(&TConfigService::PeriodoArmazenamentoLog));
+  tsSeguranca->Preencher(s);
   auto& b = c.Balanca;
   b.Modelo = IndiceOu(cmbBalanca, b.Modelo);
   b.Porta = cmbPortaSerial->currentText().toStdString();
@@ -446,10 +450,10 @@ bool TfrmTelaConfig::NotificarServico() {
   QNetworkAccessManager cliente;
   // The service runs on this machine: a proxy from the environment must not carry the call.
   cliente.setProxy(QNetworkProxy::NoProxy);
-  QNetworkRequest pedido(
-      QUrl(QStringLiteral("http://localhost:%1/paramupdate").arg(FPortaServRun)));
+  QNetworkRequest pedido = PedidoParamUpdate(FAcessoServRun, FPortaServRun);
   pedido.setTransferTimeout(kTempoLimiteNotificacaoMs);
   QNetworkReply* resposta = cliente.get(pedido);
+  ConfiarNoCertificadoDoServico(resposta, FAcessoServRun);
   QEventLoop espera;
   QTimer limite;
   limite.setSingleShot(true);
@@ -465,6 +469,7 @@ bool TfrmTelaConfig::NotificarServico() {
   auto porta = LerInteiro(Texto(edPortaServ));
   if (!porta) return false;
   FPortaServRun = *porta;
+  FAcessoServRun = AcessoAoServico::De(LerDaTela().Service);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/configuracao.h"
+#include "configtool/aba_seguranca.h"
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,8 @@ class TfrmTelaConfig : public QWidget {
 
   std::filesystem::path FPArqConfigINI;
   int FPortaServRun = 0;
+  // Like the port: the service's address, scheme and token as loaded, or last confirmed.
+  AcessoAoServico FAcessoServRun;
   // The file as loaded: a list control that shows nothing keeps the file's value on save.
   TConfiguracao FCarregado;
   bool FConferindo = false;
@@ -80,6 +83,7 @@ class TfrmTelaConfig : public QWidget {
   QWidget* tsService = nullptr;
   QWidget* tsBalanca = nullptr;
   QWidget* tsWebhook = nullptr;
+  TAbaSeguranca* tsSeguranca = nullptr;
   QLineEdit* edPortaServ = nullptr;
   QCheckBox* cbAtivarLogServ = nullptr;
   QCheckBox* cbMonBalManuServ = nullptr;

@@ -13,6 +13,7 @@
 #include "base/conversoes.h"
 #include "scale/codigos_peso.h"
 #include "scale/conversoes_balanca.h"
+#include "scale/device/porta.h"
 #include "service/balanca.h"
 #include "service/config.h"
 #include "service/estado.h"
@@ -210,6 +211,20 @@ ResultadoEnvio SemServico() {
   return {EnvioBalanca::Inacessivel, "O serviço da balança não está disponível."};
 }
 
+// A POST reaches the service from the network: its scale port may only lead to a scale. Any
+// other kind (a file, a printer) would let a client make the service write where it pleases;
+// config.ini edited on the machine may still name them.
+std::optional<std::string> PortaRecusada(const Json& objeto) {
+  const Json* porta = Membro(objeto, "Porta");
+  if (!porta || porta->is_structured()) return std::nullopt;
+  const std::string texto = TextoDoValor(*porta);
+  if (Aparar(texto).empty() || PortaSerialOuTcp(Aparar(texto))) return std::nullopt;
+  return "A porta da balança '" + texto +
+         "' não é aceita pela API: informe vazio (procura automática), uma porta serial "
+         "(/dev/ttyUSB0, COM1) ou TCP:host[:porta]. Outros tipos de porta só podem ser "
+         "configurados no config.ini da própria máquina.";
+}
+
 RespostaApi Mensagem(const char* texto) {
   return {201, "application/json",
           ObjetoJson().Texto("mensagem", texto).Escrever(FormaJson::ApiEscapada)};
@@ -232,6 +247,7 @@ RespostaApi TBalancaController::GetBalanca() {
 
 RespostaApi TBalancaController::CadastrarBalanca(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
+    if (auto recusa = PortaRecusada(j)) return Erro(400, *recusa);
     ConfigBalanca.Alterar([](TConfigBalanca& b) { b.PortaOld = b.Porta; });
     LerSecao(j, ConfigBalanca);
     SalvarConfigBalanca();

@@ -57,6 +57,16 @@ class Documento {
     raiz_["tags"] = Json::array();
     raiz_["paths"] = Json::object();
     raiz_["definitions"] = Json::object();
+    if (informacao.ExigeToken) {
+      // Swagger 2.0 knows no bearer scheme: the header is declared whole, "Bearer " included.
+      raiz_["securityDefinitions"] = {
+          {"Bearer",
+           {{"type", "apiKey"},
+            {"in", "header"},
+            {"name", "Authorization"},
+            {"description", "Informe \"Bearer \" seguido do token da API (TokenAPI)."}}}};
+      raiz_["security"] = Json::array({{{"Bearer", Json::array()}}});
+    }
   }
 
   void Acrescentar(const RotaDocumentada& rota, const std::string& caminhoBase) {

@@ -49,6 +49,8 @@ struct RotaDocumentada {
 struct InformacaoApi {
   std::string Titulo;
   std::string Versao;
+  // Every operation asks for "Authorization: Bearer <token>", which the page's "Authorize" sends.
+  bool ExigeToken = false;
 };
 
 // The Swagger 2.0 document of the routes, in their order. A route under `caminhoBase` is

@@ -93,7 +93,9 @@ void ExibirSecao(const R& registro) {
   for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Relatorio)) {
     if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
     Detalhe(std::string(campo->Rotulo) + ": " +
-            TextoNoRelatorio(ValorDe(registro, campo->Campo), campo->CasasDecimais));
+            (campo->Sigiloso
+                 ? std::string("******** (definido)")
+                 : TextoNoRelatorio(ValorDe(registro, campo->Campo), campo->CasasDecimais)));
   }
 }
 
@@ -133,6 +135,17 @@ void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TCon
         "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada. O monitoramento não "
         "será funcional.");
   GravarLog(kAsteriscos);
+}
+
+// Where a browser on this machine reaches the page: https once TLS is on, and the listen address
+// when the API listens on one interface only.
+std::string EnderecoDoSwagger(const TConfigService& s) {
+  const bool tls = !s.CertificadoTLS.empty() && !s.ChaveTLS.empty();
+  std::string host = "localhost";
+  const std::string& endereco = s.EnderecoEscuta;
+  if (!endereco.empty() && endereco != "0.0.0.0" && endereco != "::")
+    host = endereco.find(':') != std::string::npos ? "[" + endereco + "]" : endereco;
+  return std::string(tls ? "https://" : "http://") + host;
 }
 
 }  // namespace
@@ -227,7 +240,7 @@ void RecarregarParametros() {
   if (auto balanca = BalancaService.Obter()) balanca->ConectarBalanca(true, true, false, true);
   AplicarMonitoramentoManual();
   ExibirParametros(true);
-  PortaServAlterada = ConfigService.Copia().Porta != PortaServRun;
+  PortaServAlterada = EscutaAlterada();
 }
 
 void IniciarServico() {
@@ -263,7 +276,7 @@ void ExibirParametros(bool atualizacao) {
   ExibirDetalhes(s, b, w);
   ExibirAusentes(s, b, w);
   if (s.Porta > 0) {
-    GravarLog("Acesso ao Swagger: http://localhost:" + std::to_string(s.Porta) +
+    GravarLog("Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" + std::to_string(s.Porta) +
               "//swagger/doc/html#/");
     GravarLog(kAsteriscos);
   }

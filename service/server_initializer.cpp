@@ -14,19 +14,25 @@ namespace tarvex {
 
 namespace {
 
-void EscreverFalhaPortaEmUso(int porta) {
+// The listen settings in force: what a reload compares the configured ones with.
+Registro<ConfiguracaoEscuta> EscutaEmUso;
+
+ConfiguracaoEscuta EscutaConfigurada(int porta) {
+  TConfigService s = ConfigService.Copia();
+  return {porta, s.EnderecoEscuta, s.TokenAPI, s.CertificadoTLS, s.ChaveTLS};
+}
+
+void EscreverFalha(const std::string& falha) {
   const std::string asteriscos(62, '*');
   GravarLog(asteriscos);
   GravarLog("********FALHA - SERVIÇO SERÁ FINALIZADO POR ESTE ERRO*********");
   GravarLog(std::string(62, '='));
-  GravarLog("Falha ao iniciar o servidor: a porta " + std::to_string(porta) +
-            " já está em uso. O serviço será encerrado. Para solucionar, altere a porta nas "
-            "configurações ou finalize o processo que está ocupando essa porta e tente novamente.");
+  GravarLog(falha);
   GravarLog(asteriscos);
 }
 
-[[noreturn]] void EncerrarPorPortaEmUso(int porta) {
-  EscreverFalhaPortaEmUso(porta);
+[[noreturn]] void Encerrar(const std::string& falha) {
+  EscreverFalha(falha);
   try {
     Finalizar();
   } catch (...) {
@@ -36,8 +42,15 @@ void EscreverFalhaPortaEmUso(int porta) {
   std::_Exit(1);
 }
 
+[[noreturn]] void EncerrarPorPortaEmUso(int porta) {
+  Encerrar("Falha ao iniciar o servidor: a porta " + std::to_string(porta) +
+           " já está em uso. O serviço será encerrado. Para solucionar, altere a porta nas "
+           "configurações ou finalize o processo que está ocupando essa porta e tente novamente.");
+}
+
 void DesligarServidor(ServidorHttp& servidor, int porta) {
   servidor.Parar();
+  EscutaEmUso.Definir(EscutaConfigurada(porta));
   PortaServRun = porta;
   PortaServAlterada = false;
   GravarLog("Servidor HTTP desligado: a porta " + std::to_string(porta) +
@@ -69,19 +82,30 @@ void IniciarServidor(int porta) {
       DesligarServidor(*servidor, porta);
       return;
     }
-    servidor->Escutar(porta);
+    const ConfiguracaoEscuta escuta = EscutaConfigurada(porta);
+    servidor->Escutar(escuta);
+    EscutaEmUso.Definir(escuta);
     PortaServRun = porta;
     PortaServAlterada = false;
   } catch (const ErroPortaEmUso& erro) {
     EncerrarPorPortaEmUso(erro.Porta());
+  } catch (const ErroEscuta& erro) {
+    // Listening otherwise than configured (plain HTTP instead of HTTPS, every interface instead
+    // of one) would open what the settings close: the service ends instead.
+    Encerrar("Falha ao iniciar o servidor: " + std::string(erro.what()) +
+             " O serviço será encerrado.");
   } catch (const std::exception& erro) {
     GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());
   }
 }
 
+bool EscutaAlterada() {
+  const int porta = ConfigService.Copia().Porta;
+  return porta != PortaServRun || EscutaConfigurada(porta) != EscutaEmUso.Copia();
+}
+
 void VerificarPortaServidor() {
-  int porta = ConfigService.Copia().Porta;
-  if (porta != PortaServRun) IniciarServidor(porta);
+  if (EscutaAlterada()) IniciarServidor(ConfigService.Copia().Porta);
 }
 
 }  // namespace tarvex

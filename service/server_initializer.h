@@ -11,10 +11,13 @@ namespace tarvex {
 void StartServer(int porta);
 // Stops the listener of ServidorHTTP, when it exists and listens; the object stays.
 void StopServer();
-// Moves the listener to `porta`. A port of 0 or less leaves the service without a listener; a
-// port that cannot be bound ends the process.
+// Moves the listener to `porta`, with the configured address, token and TLS. A port of 0 or less
+// leaves the service without a listener; a port that cannot be bound, an address not of this
+// machine, or TLS files that cannot be used end the process.
 void IniciarServidor(int porta);
-// Moves the listener when the configured port differs from the one being served.
+// Whether the configured port, listen address, token or TLS files differ from those in force.
+bool EscutaAlterada();
+// Restarts the listener when EscutaAlterada.
 void VerificarPortaServidor();
 
 }  // namespace tarvex

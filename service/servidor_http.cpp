@@ -8,11 +8,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -21,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "service/acesso_api.h"
 #include "service/inicializar.h"
 #include "service/trabalhadores.h"
 
@@ -30,6 +34,7 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
+namespace ssl = net::ssl;
 using Relogio = std::chrono::steady_clock;
 
 namespace {
@@ -168,14 +173,21 @@ ErroPortaEmUso::ErroPortaEmUso(int porta)
     : std::runtime_error("A porta " + std::to_string(porta) + " já está em uso."), porta_(porta) {}
 
 namespace {
-class Conexao;
+
+// What the sweep of a loop asks of each of its connections, plain or TLS.
+class ConexaoBase {
+ public:
+  virtual ~ConexaoBase() = default;
+  // Closes the connection once its deadline has passed; its pending step ends with an error.
+  virtual void VerificarPrazo(Relogio::time_point agora) = 0;
+};
 
 // One event loop and its thread. Its connections live on it alone, so nothing they hold needs a
 // lock; their deadlines are checked by one sweep, instead of a timer armed at every step.
 struct Laco {
   net::io_context contexto{1};
   net::steady_timer varredura{contexto};
-  std::vector<std::weak_ptr<Conexao>> conexoes;
+  std::vector<std::weak_ptr<ConexaoBase>> conexoes;
   bool varrendo = false;
   std::thread fio;
 };
@@ -219,6 +231,10 @@ struct ServidorHttp::Escuta {
   std::mutex mutexAndamento;
   std::condition_variable semAndamento;
   std::size_t emAndamento = 0;
+  // Before the loops, whose connections use them until the loops are gone. The context is set
+  // for an HTTPS listen, the access control when a token is asked for.
+  std::optional<ssl::context> tls;
+  std::optional<ControleAcesso> acesso;
   std::vector<std::unique_ptr<Laco>> lacos;
   std::size_t proximo = 0;
   std::optional<tcp::acceptor> aceitador;
@@ -259,44 +275,78 @@ bool SemCorpo(int status) {
   return (status >= 100 && status < 200) || status == 204 || status == 304;
 }
 
-// One client connection, from its first request to its close. Every step runs on its loop's
-// thread, so its state is never touched by two threads at once.
-class Conexao : public std::enable_shared_from_this<Conexao> {
+// Arms the loop's sweep while it has connections; a loop without any sleeps.
+void Varrer(Laco& laco) {
+  if (laco.varrendo) return;
+  laco.varrendo = true;
+  laco.varredura.expires_after(kIntervaloVarredura);
+  laco.varredura.async_wait([&laco](beast::error_code erro) {
+    laco.varrendo = false;
+    if (erro) return;
+    const auto agora = Relogio::now();
+    std::erase_if(laco.conexoes, [agora](const std::weak_ptr<ConexaoBase>& fraca) {
+      auto conexao = fraca.lock();
+      if (conexao) conexao->VerificarPrazo(agora);
+      return !conexao;
+    });
+    if (!laco.conexoes.empty()) Varrer(laco);
+  });
+}
+
+using FluxoTls = ssl::stream<tcp::socket>;
+
+tcp::socket& Socket(tcp::socket& fluxo) {
+  return fluxo;
+}
+tcp::socket& Socket(FluxoTls& fluxo) {
+  return fluxo.next_layer();
+}
+
+// The client's address as the log and the refusal counter name it; an IPv4 client reaching an
+// IPv6 socket is named by its IPv4 form.
+std::string EnderecoDoCliente(tcp::socket& socket) {
+  beast::error_code erro;
+  const auto ponta = socket.remote_endpoint(erro);
+  if (erro) return "?";
+  auto endereco = ponta.address();
+  if (endereco.is_v6() && endereco.to_v6().is_v4_mapped())
+    endereco = net::ip::make_address_v4(net::ip::v4_mapped, endereco.to_v6());
+  return endereco.to_string();
+}
+
+// One client connection, from its first request to its close, over plain TCP or over TLS. Every
+// step runs on its loop's thread, so its state is never touched by two threads at once.
+template <class Fluxo>
+class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<Fluxo>> {
  public:
-  Conexao(tcp::socket socket, Laco& laco, ServidorHttp::Escuta& escuta)
-      : socket_(std::move(socket)), laco_(laco), escuta_(escuta) {}
+  Conexao(Fluxo fluxo, Laco& laco, ServidorHttp::Escuta& escuta)
+      : socket_(std::move(fluxo)), laco_(laco), escuta_(escuta) {}
 
   // On the loop's thread.
   void Iniciar() {
-    laco_.conexoes.push_back(weak_from_this());
+    laco_.conexoes.push_back(this->weak_from_this());
     Varrer(laco_);
-    AguardarPedido();
+    endereco_ = EnderecoDoCliente(Socket(socket_));
+    if constexpr (kTls) {
+      // The handshake is part of the first request: it must end within the same time.
+      Prazo(Limites().prazoDoPedido);
+      socket_.async_handshake(ssl::stream_base::server,
+                              [self = this->shared_from_this()](beast::error_code erro) {
+                                if (erro) return self->Fechar();
+                                self->AguardarPedido();
+                              });
+    } else {
+      AguardarPedido();
+    }
   }
 
-  // Closes the connection once its deadline has passed; its pending step ends with an error.
-  void VerificarPrazo(Relogio::time_point agora) {
+  void VerificarPrazo(Relogio::time_point agora) override {
     if (agora >= prazo_) Fechar();
   }
 
-  // Arms the loop's sweep while it has connections; a loop without any sleeps.
-  static void Varrer(Laco& laco) {
-    if (laco.varrendo) return;
-    laco.varrendo = true;
-    laco.varredura.expires_after(kIntervaloVarredura);
-    laco.varredura.async_wait([&laco](beast::error_code erro) {
-      laco.varrendo = false;
-      if (erro) return;
-      const auto agora = Relogio::now();
-      std::erase_if(laco.conexoes, [agora](const std::weak_ptr<Conexao>& fraca) {
-        auto conexao = fraca.lock();
-        if (conexao) conexao->VerificarPrazo(agora);
-        return !conexao;
-      });
-      if (!laco.conexoes.empty()) Varrer(laco);
-    });
-  }
-
  private:
+  static constexpr bool kTls = std::is_same_v<Fluxo, FluxoTls>;
+
   const LimitesConexao& Limites() const { return escuta_.limites; }
 
   template <class Duracao>
@@ -308,12 +358,13 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   void AguardarPedido() {
     if (buffer_.size() > 0) return LerCabecalho();
     Prazo(Limites().ociosa);
-    socket_.async_read_some(buffer_.prepare(kBlocoLeitura),
-                            [self = shared_from_this()](beast::error_code erro, std::size_t n) {
-                              if (erro) return self->Fechar();
-                              self->buffer_.commit(n);
-                              self->LerCabecalho();
-                            });
+    socket_.async_read_some(
+        buffer_.prepare(kBlocoLeitura),
+        [self = this->shared_from_this()](beast::error_code erro, std::size_t n) {
+          if (erro) return self->Fechar();
+          self->buffer_.commit(n);
+          self->LerCabecalho();
+        });
   }
 
   void LerCabecalho() {
@@ -324,7 +375,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
     leitor_->body_limit(UINT64_MAX);
     Prazo(Limites().prazoDoPedido);
     http::async_read_header(socket_, buffer_, *leitor_,
-                            [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                            [self = this->shared_from_this()](beast::error_code erro, std::size_t) {
                               self->AoLerCabecalho(erro);
                             });
   }
@@ -352,12 +403,28 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
       return Responder(std::move(vazia));
     }
     if (BarrasRepetidas(caminho_)) return Responder(Redirecionar(caminho_));
+    if (auto recusa = Autorizar(pedido)) return Responder(std::move(*recusa));
     if (!LeCorpo(pedido)) return Despachar({metodo_, caminho_, {}});
     // Refused before a byte of it is read; the connection closes with the body unread.
     if (TamanhoAnunciado(pedido) > kTamanhoMaximoCorpo)
       return ResponderEFechar(RespostaTexto(413, "Payload Too Large"));
     if (beast::iequals(pedido[http::field::expect], "100-continue")) return Continuar();
     LerCorpo();
+  }
+
+  // Before a byte of the body is read: a client without the token costs no more than its headers.
+  std::optional<RespostaHttp> Autorizar(const Pedido& pedido) {
+    if (!escuta_.acesso || CaminhoLivre(caminho_)) return std::nullopt;
+    std::optional<std::string_view> autorizacao;
+    const auto quantos = pedido.count(http::field::authorization);
+    // Two Authorization headers are no token at all: which one counts would be a guess.
+    if (quantos == 1) {
+      const auto valor = pedido[http::field::authorization];
+      autorizacao = std::string_view(valor.data(), valor.size());
+    } else if (quantos > 1) {
+      autorizacao = std::string_view();
+    }
+    return escuta_.acesso->Avaliar(endereco_, metodo_ + " " + caminho_, autorizacao);
   }
 
   bool LeCorpo(const Pedido& pedido) const {
@@ -369,7 +436,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   void Continuar() {
     cabecalho_ = LinhaDeStatus(versao_, 100) + "\r\n";
     net::async_write(socket_, net::buffer(cabecalho_),
-                     [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                     [self = this->shared_from_this()](beast::error_code erro, std::size_t) {
                        if (erro) return self->Fechar();
                        self->LerCorpo();
                      });
@@ -378,7 +445,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   void LerCorpo() {
     leitor_->body_limit(kTamanhoMaximoCorpo);
     http::async_read(socket_, buffer_, *leitor_,
-                     [self = shared_from_this()](beast::error_code erro, std::size_t) {
+                     [self = this->shared_from_this()](beast::error_code erro, std::size_t) {
                        self->AoLerCorpo(erro);
                      });
   }
@@ -399,7 +466,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
       return Responder(escuta_.rotas.Atender(pedido));
     auto andamento = std::make_shared<ServidorHttp::Escuta::Andamento>(escuta_);
     escuta_.trabalhadores.Enfileirar(
-        [self = shared_from_this(), pedido = std::move(pedido), andamento] {
+        [self = this->shared_from_this(), pedido = std::move(pedido), andamento] {
           net::post(self->laco_.contexto,
                     [self, resposta = self->escuta_.rotas.Atender(pedido), andamento]() mutable {
                       self->Responder(std::move(resposta), std::move(andamento));
@@ -442,7 +509,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
     Prazo(Limites().escrita);
     const std::array<net::const_buffer, 2> partes{net::buffer(cabecalho_), net::buffer(corpo_)};
     net::async_write(socket_, partes,
-                     [self = shared_from_this(), andamento = std::move(andamento)](
+                     [self = this->shared_from_this(), andamento = std::move(andamento)](
                          beast::error_code erro, std::size_t) {
                        if (erro) return self->Fechar();
                        if (self->fecharAposResposta_) return self->FecharDescartando();
@@ -456,8 +523,16 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   // Ends the sending side, so the client reads the answer to its end, and drops what the client
   // still sends within the limits before the close.
   void FecharDescartando() {
+    if constexpr (kTls) {
+      // The close_notify tells the client the answer ended whole; the sweep ends a client that
+      // never answers it.
+      Prazo(Limites().descarteAoFechar);
+      socket_.async_shutdown(
+          [self = this->shared_from_this()](beast::error_code) { self->Fechar(); });
+      return;
+    }
     beast::error_code ignorado;
-    socket_.shutdown(tcp::socket::shutdown_send, ignorado);
+    Socket(socket_).shutdown(tcp::socket::shutdown_send, ignorado);
     buffer_.clear();
     Prazo(Limites().descarteAoFechar);
     Descartar();
@@ -466,7 +541,7 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   void Descartar() {
     socket_.async_read_some(
         buffer_.prepare(kBlocoLeitura * 4),
-        [self = shared_from_this()](beast::error_code erro, std::size_t n) {
+        [self = this->shared_from_this()](beast::error_code erro, std::size_t n) {
           self->descartados_ += n;
           if (erro || self->descartados_ >= self->Limites().bytesDescartadosAoFechar)
             return self->Fechar();
@@ -477,11 +552,12 @@ class Conexao : public std::enable_shared_from_this<Conexao> {
   void Fechar() {
     prazo_ = kSemPrazo;
     beast::error_code ignorado;
-    socket_.shutdown(tcp::socket::shutdown_both, ignorado);
-    socket_.close(ignorado);
+    Socket(socket_).shutdown(tcp::socket::shutdown_both, ignorado);
+    Socket(socket_).close(ignorado);
   }
 
-  tcp::socket socket_;
+  Fluxo socket_;
+  std::string endereco_;
   Laco& laco_;
   ServidorHttp::Escuta& escuta_;
   beast::flat_buffer buffer_{kLimiteBuffer};
@@ -512,8 +588,14 @@ void Aceitar(ServidorHttp::Escuta& escuta) {
         }
         beast::error_code ignorado;
         socket.set_option(tcp::no_delay(true), ignorado);
-        auto conexao = std::make_shared<Conexao>(std::move(socket), laco, escuta);
-        net::post(laco.contexto, [conexao] { conexao->Iniciar(); });
+        if (escuta.tls) {
+          auto conexao = std::make_shared<Conexao<FluxoTls>>(
+              FluxoTls(std::move(socket), *escuta.tls), laco, escuta);
+          net::post(laco.contexto, [conexao] { conexao->Iniciar(); });
+        } else {
+          auto conexao = std::make_shared<Conexao<tcp::socket>>(std::move(socket), laco, escuta);
+          net::post(laco.contexto, [conexao] { conexao->Iniciar(); });
+        }
         Aceitar(escuta);
       });
 }
@@ -546,8 +628,8 @@ void ServidorHttp::DefinirCaminhoBase(std::string caminho) {
 }
 
 std::string ServidorHttp::DocumentoApi() const {
-  return GerarDocumentoSwagger({"ServiceTarvex", VersaoExecutavel()}, rotas_.CaminhoBase(),
-                               rotas_.Documentadas());
+  return GerarDocumentoSwagger({"ServiceTarvex", VersaoExecutavel(), exigeToken_},
+                               rotas_.CaminhoBase(), rotas_.Documentadas());
 }
 
 void ServidorHttp::AdicionarDocumentacao() {
@@ -575,17 +657,77 @@ void ServidorHttp::AdicionarDocumentacao() {
 }
 
 void ServidorHttp::Escutar(int porta) {
+  Escutar(ConfiguracaoEscuta{.Porta = porta});
+}
+
+namespace {
+
+tcp::endpoint PontoDeEscuta(const ConfiguracaoEscuta& configuracao) {
+  const auto porta = static_cast<unsigned short>(configuracao.Porta);
+  if (configuracao.Endereco.empty()) return {net::ip::address_v4::any(), porta};
+  if (beast::iequals(configuracao.Endereco, "localhost"))
+    return {net::ip::address_v4::loopback(), porta};
+  beast::error_code erro;
+  const auto endereco = net::ip::make_address(configuracao.Endereco, erro);
+  if (erro)
+    throw ErroEscuta("O endereço de escuta '" + configuracao.Endereco +
+                     "' não é um endereço IP válido (como 127.0.0.1 ou 0.0.0.0).");
+  return {endereco, porta};
+}
+
+void ExigirLegivel(const std::string& caminho, const char* oQue) {
+  std::ifstream arquivo(caminho, std::ios::binary);
+  if (!arquivo)
+    throw ErroEscuta(std::string("Não foi possível ler ") + oQue + " '" + caminho +
+                     "': " + std::strerror(errno) + ".");
+}
+
+// The server's side of TLS: 1.2 or later, the certificate chain and its key checked against each
+// other before anything listens.
+ssl::context ContextoTls(const ConfiguracaoEscuta& configuracao) {
+  ExigirLegivel(configuracao.Certificado, "o certificado TLS");
+  ExigirLegivel(configuracao.Chave, "a chave TLS");
+  ssl::context contexto(ssl::context::tls_server);
+  contexto.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                       ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
+                       ssl::context::single_dh_use);
+  ::SSL_CTX_set_min_proto_version(contexto.native_handle(), TLS1_2_VERSION);
+  // A key protected by a passphrase would otherwise ask for it on a terminal nobody watches.
+  contexto.set_password_callback(
+      [](std::size_t, ssl::context::password_purpose) { return std::string(); });
+  beast::error_code erro;
+  contexto.use_certificate_chain_file(configuracao.Certificado, erro);
+  if (erro)
+    throw ErroEscuta("O certificado TLS '" + configuracao.Certificado +
+                     "' não pôde ser carregado: " + erro.message() + ".");
+  contexto.use_private_key_file(configuracao.Chave, ssl::context::pem, erro);
+  if (erro || ::SSL_CTX_check_private_key(contexto.native_handle()) != 1)
+    throw ErroEscuta("A chave TLS '" + configuracao.Chave +
+                     "' não pôde ser carregada ou não corresponde ao certificado" +
+                     (erro ? ": " + erro.message() : std::string()) + ".");
+  return contexto;
+}
+
+}  // namespace
+
+void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
+  const int porta = configuracao.Porta;
   if (porta <= 0 || porta > 65535) {
     throw std::invalid_argument("Porta inválida para o servidor HTTP: " + std::to_string(porta));
   }
+  // Checked before the running listener stops: settings that cannot be used leave it as it is.
+  const tcp::endpoint endereco = PontoDeEscuta(configuracao);
+  std::optional<ssl::context> tls;
+  if (configuracao.Tls()) tls.emplace(ContextoTls(configuracao));
   std::lock_guard trava(ciclo_);
   PararSemTrava();
   auto escuta = std::make_unique<Escuta>(rotas_, limites_, QuantosLacos());
+  escuta->tls = std::move(tls);
+  if (!configuracao.Token.empty()) escuta->acesso.emplace(configuracao.Token);
   net::io_context& primeiro = escuta->lacos.front()->contexto;
   escuta->aceitador.emplace(primeiro);
   escuta->pausaAceite.emplace(primeiro);
   tcp::acceptor& aceitador = *escuta->aceitador;
-  const tcp::endpoint endereco(net::ip::address_v4::any(), static_cast<unsigned short>(porta));
   beast::error_code erro;
   aceitador.open(endereco.protocol(), erro);
   // Only SO_REUSEADDR: SO_REUSEPORT would let a second service bind the same port without an
@@ -593,6 +735,9 @@ void ServidorHttp::Escutar(int porta) {
   if (!erro) aceitador.set_option(net::socket_base::reuse_address(true), erro);
   if (!erro) aceitador.bind(endereco, erro);
   if (!erro) aceitador.listen(net::socket_base::max_listen_connections, erro);
+  if (erro == boost::system::errc::address_not_available)
+    throw ErroEscuta("O endereço de escuta '" + configuracao.Endereco +
+                     "' não pertence a esta máquina.");
   if (erro) throw ErroPortaEmUso(porta);
   Aceitar(*escuta);
   for (auto& laco : escuta->lacos) {
@@ -603,6 +748,7 @@ void ServidorHttp::Escutar(int porta) {
     });
   }
   escuta_ = std::move(escuta);
+  exigeToken_ = !configuracao.Token.empty();
   portaEscutada_ = porta;
 }
 
@@ -614,6 +760,7 @@ void ServidorHttp::Parar() {
 void ServidorHttp::PararSemTrava() {
   if (!escuta_) return;
   portaEscutada_ = 0;
+  exigeToken_ = false;
   Escuta& escuta = *escuta_;
   net::post(escuta.lacos.front()->contexto, [&escuta] {
     beast::error_code ignorado;

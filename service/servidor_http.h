@@ -38,6 +38,28 @@ struct LimitesConexao {
   std::size_t trabalhadores = 256;
 };
 
+// How the server listens: its port, its interface, who may use it, and whether it speaks TLS.
+struct ConfiguracaoEscuta {
+  int Porta = 0;
+  // An IP address of this machine (or "localhost"); empty: every IPv4 interface.
+  std::string Endereco{};
+  // When set, every route but the documentation asks for "Authorization: Bearer <token>".
+  std::string Token{};
+  // Both set: HTTPS only, TLS 1.2 or later, with this certificate chain and key (PEM files).
+  std::string Certificado{};
+  std::string Chave{};
+
+  bool Tls() const { return !Certificado.empty() && !Chave.empty(); }
+  bool operator==(const ConfiguracaoEscuta&) const = default;
+};
+
+// Raised when the listen settings cannot be used: an address that is not of this machine, a
+// certificate or key that cannot be read. The message says which and why.
+class ErroEscuta : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Raised when the listening socket cannot be bound, as when another process holds the port.
 class ErroPortaEmUso : public std::runtime_error {
  public:
@@ -73,6 +95,9 @@ class ServidorHttp {
   // Binds 0.0.0.0:porta and serves from threads of its own; a listener already running is
   // stopped first. Throws ErroPortaEmUso when the port cannot be bound.
   void Escutar(int porta);
+  // The same with the interface, the token and TLS of `configuracao`. Throws ErroEscuta when
+  // the address or the TLS files cannot be used; nothing listens then.
+  void Escutar(const ConfiguracaoEscuta& configuracao);
   // Stops listening and returns once the listener and every request in progress have ended.
   // Does nothing when the server is not listening.
   void Parar();
@@ -95,6 +120,8 @@ class ServidorHttp {
   std::mutex ciclo_;
   std::unique_ptr<Escuta> escuta_;
   std::atomic<int> portaEscutada_{0};
+  // The API document declares the token while a listen asks for it.
+  std::atomic<bool> exigeToken_{false};
 };
 
 // Raises the limit of open files to the most the system allows this process, so many

@@ -39,7 +39,54 @@ int NumeroApos(std::string_view texto, std::string_view prefixo) {
              : 0;
 }
 
+bool SoCom(std::string_view texto, std::string_view permitidos) {
+  return !texto.empty() && texto.find_first_not_of(permitidos) == std::string_view::npos;
+}
+
+constexpr std::string_view kLetras = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view kDigitos = "0123456789";
+
+// "/dev/tty" followed by letters and then digits: ttyS0, ttyUSB0, ttyACM0, ttyAMA0. Neither a
+// bare "/dev/tty" nor a console (tty1) nor any other device.
+bool DispositivoTty(std::string_view porta) {
+  if (!ComecaCom(porta, "/dev/tty")) return false;
+  std::string_view nome = porta.substr(8);
+  std::size_t fimLetras = nome.find_first_not_of(kLetras);
+  if (fimLetras == 0 || nome.empty()) return false;
+  return fimLetras == std::string_view::npos || SoCom(nome.substr(fimLetras), kDigitos);
+}
+
+// The stable names udev gives serial adapters; one name, no way up the tree.
+bool NomeSerialEstavel(std::string_view porta) {
+  for (std::string_view pasta : {"/dev/serial/by-id/", "/dev/serial/by-path/"}) {
+    if (!ComecaCom(porta, pasta)) continue;
+    std::string_view nome = porta.substr(pasta.size());
+    return SoCom(nome, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.:+-") &&
+           nome.front() != '.';
+  }
+  return false;
+}
+
+bool EnderecoTcpValido(std::string_view porta) {
+  if (Maiusculas(porta.substr(0, 4)) != "TCP:") return false;
+  std::string_view resto = porta.substr(4);
+  std::size_t doisPontos = resto.find(':');
+  std::string_view host = resto.substr(0, doisPontos);
+  if (!SoCom(host, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_"))
+    return false;
+  if (doisPontos == std::string_view::npos) return true;
+  std::string_view numero = resto.substr(doisPontos + 1);
+  if (!SoCom(numero, kDigitos) || numero.size() > 5) return false;
+  auto valor = LerInteiro(numero);
+  return valor && *valor >= 1 && *valor <= 65535;
+}
+
 }  // namespace
+
+bool PortaSerialOuTcp(std::string_view porta) {
+  return DispositivoTty(porta) || NomeSerialEstavel(porta) || NumeroApos(porta, "COM") > 0 ||
+         EnderecoTcpValido(porta);
+}
 
 std::string PortaGuardada(std::string_view texto) {
   std::string porta = Aparar(texto);

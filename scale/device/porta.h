@@ -27,6 +27,11 @@ bool PortaNula(std::string_view porta);
 // The port kind that a port text names (the text as stored, see TTvxDevice::Porta).
 TTvxDeviceType TipoDaPorta(std::string_view porta);
 
+// Whether the text names a serial device ("/dev/ttyUSB0", "/dev/serial/by-id/...", "COM3") or a
+// TCP address ("TCP:host" or "TCP:host:port"), each in its plain form: the kinds of port that
+// lead only to a device or a peer, never to a file or a printer.
+bool PortaSerialOuTcp(std::string_view porta);
+
 // A TCP port text split into host and port ("TCP:host" alone means port 9100).
 struct EnderecoTCP {
   std::string host;

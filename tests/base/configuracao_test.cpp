@@ -89,7 +89,18 @@ class ArquivoDeConfiguracao : public ::testing::Test {
 
   static TConfiguracao Exemplo() {
     TConfiguracao c;
-    c.Service = {"1.2.3.4", 8080, false, true, 250, 1600, 4000, 30};
+    c.Service = {"1.2.3.4",
+                 8080,
+                 false,
+                 true,
+                 250,
+                 1600,
+                 4000,
+                 30,
+                 "127.0.0.1",
+                 "segredo",
+                 "/etc/tarvex/cert.pem",
+                 "/etc/tarvex/chave.pem"};
     c.Balanca.IdBalanca = "B1";
     c.Balanca.Modelo = 2;
     c.Balanca.Porta = "TCP:127.0.0.1:9100";
@@ -134,13 +145,15 @@ TEST_F(ArquivoDeConfiguracao, CadaProgramaGravaNaSuaOrdem) {
             "MargemToleranciaPesoKG=0.0125\nPesoMinimoEnvioKG=0.5\nTimeOutLePeso=2500\n"
             "\n[Webhook]\nIdIntegracao=integração\nURL=http://127.0.0.1:8080/api\nToken=tok\n"
             "EndpointEnvioPeso=peso\nEndpointEnvioStatus=status\n")
-      << "the service never writes [Service] Porta";
+      << "the service never writes [Service] Porta, nor who may reach the API";
 
   GravarConfiguracao(arquivo, c);
   EXPECT_EQ(LerArquivo(arquivo),
             "[Service]\nPorta=8080\nAtivarLog=N\nMonitorarBalancaManual=S\n"
             "IntervaloLeituraPesoMonitoraManual=250\nIntervaloPosEnvioPesoAPI=1600\n"
             "IntervaloVerificaBalanca=4000\nPeriodoArmazenamentoLog=30\n"
+            "EnderecoEscuta=127.0.0.1\nTokenAPI=segredo\nCertificadoTLS=/etc/tarvex/cert.pem\n"
+            "ChaveTLS=/etc/tarvex/chave.pem\n"
             "\n[Balanca]\nModelo=2\nPorta=TCP:127.0.0.1:9100\nBaudRate=19200\nDataBits=7\n"
             "Parity=2\nStopBits=1\nHandShake=3\nAtivarLogTxt=S\nMonitorarBalanca=S\nIdBalanca=B1\n"
             "IntervaloMonitorarMs=150\nQtdTentativasLeituraErro=4\nIntervaloTentativasLeitura=900\n"
@@ -172,6 +185,9 @@ TEST_F(ArquivoDeConfiguracao, OQueAFerramentaGravaElaLeDeVolta) {
   EXPECT_EQ(lida.Balanca.CaracterTerminator, "#13");
   EXPECT_EQ(lida.WebHook.IdIntegracao, "integração");
   EXPECT_EQ(lida.WebHook.EndpointEnvioStatus, "status");
+  EXPECT_EQ(lida.Service.EnderecoEscuta, "127.0.0.1");
+  EXPECT_EQ(lida.Service.TokenAPI, "segredo");
+  EXPECT_EQ(lida.Service.ChaveTLS, "/etc/tarvex/chave.pem");
 }
 
 TEST_F(ArquivoDeConfiguracao, ValorComQuebraDeLinhaNaoTocaNoArquivo) {

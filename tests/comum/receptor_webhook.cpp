@@ -46,7 +46,8 @@ void GravarPem(const std::filesystem::path& arquivo, const std::function<int(FIL
   Exigir(ok == 1, "gravar o arquivo PEM");
 }
 
-// A self-signed certificate for 127.0.0.1 and localhost, valid for a day around now.
+}  // namespace
+
 void GerarCertificado(const std::filesystem::path& certificado,
                       const std::filesystem::path& chave) {
   ChaveEC par(EVP_EC_gen("P-256"));
@@ -78,6 +79,8 @@ void GerarCertificado(const std::filesystem::path& certificado,
     return PEM_write_PrivateKey(f, par.get(), nullptr, nullptr, 0, nullptr, nullptr);
   });
 }
+
+namespace {
 
 sockaddr_in EnderecoLocal(int porta) {
   sockaddr_in endereco{};

@@ -17,6 +17,10 @@
 
 namespace tarvex::teste {
 
+// A self-signed certificate for 127.0.0.1 and localhost, valid for a day around now, and its key,
+// as PEM files.
+void GerarCertificado(const std::filesystem::path& certificado, const std::filesystem::path& chave);
+
 // One request as the receiver got it.
 struct RequisicaoRecebida {
   std::string metodo;

@@ -133,6 +133,8 @@ class TesteConfiguracao : public QObject {
       tela.Marcar("cbAtivarLogServ", false);
       tela.Escrever("edUrlWebHook", U("https://erp/api"));
       tela.Escrever("edTokenWebHook", U("segredo"));
+      tela.Escrever("edEnderecoEscuta", U("127.0.0.1"));
+      tela.Escrever("edTokenAPI", U("  t0k "));
       Dialogos dialogos;
       tela.Salvar();
       QCOMPARE(dialogos.Textos(), QStringList{U(kSalvoSemServico).replace('\r', '\n')});
@@ -140,7 +142,8 @@ class TesteConfiguracao : public QObject {
     QCOMPARE(LerArquivo(pasta / "config.ini"),
              std::string("[Service]\nPorta=50994\nAtivarLog=N\nMonitorarBalancaManual=N\n"
                          "IntervaloLeituraPesoMonitoraManual=300\nIntervaloPosEnvioPesoAPI=-5\n"
-                         "IntervaloVerificaBalanca=0\nPeriodoArmazenamentoLog=15\n\n"
+                         "IntervaloVerificaBalanca=0\nPeriodoArmazenamentoLog=15\n"
+                         "EnderecoEscuta=127.0.0.1\nTokenAPI=t0k\nCertificadoTLS=\nChaveTLS=\n\n"
                          "[Balanca]\nModelo=29\nPorta= /dev/ttyUSB0\nBaudRate=19200\n"
                          "DataBits=8\nParity=0\nStopBits=0\nHandShake=2\nAtivarLogTxt=S\n"
                          "MonitorarBalanca=N\nIdBalanca=Balança 1\nIntervaloMonitorarMs=200\n"

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "tests/comum/apoio.h"
+#include "tests/comum/receptor_webhook.h"
 #include "tests/configtool/apoio_tela.h"
 
 namespace tarvex::teste {
@@ -148,6 +149,48 @@ class TesteNotificacao : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(logDoServico().find("PARÂMETROS ATUALIZADOS") != std::string::npos,
                              10000);
     QVERIFY(logDoServico().find("DOCA-9") != std::string::npos);
+    servico.Sinalizar(SIGTERM);
+    QCOMPARE(servico.AguardarFim(std::chrono::seconds(15)), std::optional<int>(0));
+  }
+
+  // A service closed by a token and TLS on one interface is called the way it listens: with the
+  // token it runs with, until it confirmed a save, then with the new one.
+  void ServicoComTokenETlsReleOsParametros() {
+    PastaTemporaria pasta;
+    const int porta = PortaLivre();
+    GerarCertificado(pasta / "cert.pem", pasta / "chave.pem");
+    GravarArquivo(pasta / "config.ini",
+                  "[Service]\nPorta=" + std::to_string(porta) +
+                      "\nAtivarLog=S\nIntervaloVerificaBalanca=200\nEnderecoEscuta=127.0.0.1\n"
+                      "TokenAPI=s3gr3d0\nCertificadoTLS=" +
+                      (pasta / "cert.pem").string() +
+                      "\nChaveTLS=" + (pasta / "chave.pem").string() + "\n[Balanca]\nModelo=2\n");
+    Processo servico({Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
+    QTRY_VERIFY_WITH_TIMEOUT(Escutando(porta), 20000);
+    auto logDoServico = [&] {
+      std::error_code erro;
+      for (const auto& e : std::filesystem::directory_iterator(pasta / "Logs", erro))
+        if (e.path().filename().string().ends_with("_Servico.log")) return LerArquivo(e.path());
+      return std::string();
+    };
+    {
+      Tela tela(pasta.Caminho());
+      QCOMPARE(tela.TextoDe("edTokenAPI"), U("s3gr3d0"));
+      QCOMPARE(tela.TextoDe("edEnderecoEscuta"), U("127.0.0.1"));
+      tela.Escrever("edIdBalanca", U("DOCA-7"));
+      tela.Escrever("edTokenAPI", U("outro"));
+      Dialogos dialogos;
+      tela.Salvar();
+      QCOMPARE(dialogos.Textos(), QStringList{Exibido(kSalvoEAtualizado)});
+      QVERIFY(LerArquivo(pasta / "config.ini").find("TokenAPI=outro\n") != std::string::npos);
+      QTRY_VERIFY_WITH_TIMEOUT(logDoServico().find("DOCA-7") != std::string::npos, 10000);
+      // Once the watchdog moved the listener, only the new token opens it.
+      QTest::qWait(1500);
+      tela.Salvar();
+      QCOMPARE(dialogos.Textos(),
+               QStringList({Exibido(kSalvoEAtualizado), Exibido(kSalvoEAtualizado)}));
+    }
+    QVERIFY(logDoServico().find("acesso recusado") == std::string::npos);
     servico.Sinalizar(SIGTERM);
     QCOMPARE(servico.AguardarFim(std::chrono::seconds(15)), std::optional<int>(0));
   }

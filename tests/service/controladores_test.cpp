@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/regional.h"
+#include "scale/device/porta.h"
 #include "service/config.h"
 #include "service/estado.h"
 #include "service/inicializar.h"
@@ -157,6 +158,70 @@ TEST_F(Controladores, TipoErradoDeixaOsAnterioresNaMemoriaEOArquivoIntacto) {
   EXPECT_EQ(b.Modelo, 5);
   EXPECT_EQ(b.Porta, "COM9");
   EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
+}
+
+// A POST comes from the network: its port may lead to a scale, never to a file or a printer.
+TEST(PortaDaApi, SoVazioSerialOuTcp) {
+  for (const char* aceita :
+       {"/dev/ttyUSB0", "/dev/ttyS0", "/dev/ttyACM12", "/dev/ttymxc1", "/dev/ttyAMA",
+        "/dev/serial/by-id/usb-FTDI_FT232R_A9-if00-port0", "COM1", "com12", "TCP:192.168.0.10",
+        "TCP:balanca.loja:9600", "tcp:10.0.0.1:1"})
+    EXPECT_TRUE(PortaSerialOuTcp(aceita)) << aceita;
+  for (const char* recusada : {"FILE:/tmp/x",
+                               "/tmp/x.txt",
+                               "relatorio.TXT",
+                               "RAW:impressora",
+                               "*",
+                               "LPT1",
+                               "USB:lp0",
+                               "NULL",
+                               "DLL:x",
+                               "BTH:aa",
+                               "/dev/sda",
+                               "/dev/tty",
+                               "/dev/tty1",
+                               "/dev/watchdog",
+                               "/dev/ttyUSB0/../sda",
+                               "/dev/serial/by-id/../../sda",
+                               "/dev/serial/by-id/",
+                               "COM0",
+                               "COM",
+                               "COM1x",
+                               "TCP:",
+                               "TCP::80",
+                               "TCP:h:",
+                               "TCP:h:0",
+                               "TCP:h:65536",
+                               "TCP:h:123456",
+                               "TCP:h/x",
+                               "\\\\.\\COM1",
+                               "qualquer"})
+    EXPECT_FALSE(PortaSerialOuTcp(recusada)) << recusada;
+}
+
+TEST_F(Controladores, PortaQueNaoLevaABalancaERecusadaSemTocarEmNada) {
+  const TConfigBalanca antes = ConfigBalanca.Copia();
+  for (const char* porta : {"FILE:/tmp/tarvex_invasor", "RAW:lp", "*", "LPT1", "NULL", "12"}) {
+    const std::string corpo =
+        std::string(R"({"IdBalanca":"invasor","Modelo":5,"Porta":")") + porta + R"("})";
+    auto r = TBalancaController::CadastrarBalanca(corpo);
+    EXPECT_EQ(r.status, 400) << porta;
+    EXPECT_EQ(r.tipo, "application/json");
+    EXPECT_NE(r.corpo.find(R"(n\u00E3o \u00E9 aceita pela API)"), std::string::npos) << r.corpo;
+    const TConfigBalanca depois = ConfigBalanca.Copia();
+    EXPECT_EQ(depois.IdBalanca, antes.IdBalanca);
+    EXPECT_EQ(depois.Porta, antes.Porta);
+    EXPECT_EQ(depois.PortaOld, antes.PortaOld);
+  }
+  EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
+  // A number is not a port either, whatever its type in the body.
+  EXPECT_EQ(TBalancaController::CadastrarBalanca(R"({"Porta":7})").status, 400);
+  // Empty (the port search), blanks and the kinds a scale uses are saved as before.
+  for (const char* porta : {"", "  ", " COM4 ", "/dev/ttyUSB1", "TCP:127.0.0.1:9100"}) {
+    auto r = TBalancaController::CadastrarBalanca(std::string(R"({"Porta":")") + porta + R"("})");
+    EXPECT_EQ(r.status, 201) << porta;
+    EXPECT_EQ(ConfigBalanca.Copia().Porta, porta);
+  }
 }
 
 TEST_F(Controladores, CorpoInvalidoVazioOuNaoObjeto) {
