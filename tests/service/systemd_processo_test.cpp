@@ -214,5 +214,31 @@ TEST(ServicoSystemd, DuasInstanciasDaUnidadeLadoALadoCadaUmaComSeuNome) {
   }
 }
 
+// Installed as the package lays it out (/usr/bin, /usr/share/tarvex/swagger-ui), the service
+// serves the API page's files from share/, not only from beside itself.
+TEST(ServicoSystemd, ArquivosDoSwaggerUiDaPastaShareDoPacote) {
+  PastaTemporaria raiz, dados;
+  std::filesystem::create_directories(raiz / "usr/bin");
+  std::filesystem::create_directories(raiz / "usr/share/tarvex");
+  std::filesystem::copy_file(Programa("ServiceTarvex"), raiz / "usr/bin/ServiceTarvex");
+  std::filesystem::copy(std::filesystem::path(TARVEX_BIN_DIR) / "swagger-ui",
+                        raiz / "usr/share/tarvex/swagger-ui");
+  const int porta = teste::PortaLivre();
+  GravarArquivo(dados / "config.ini", "[Service]\nPorta=" + std::to_string(porta) + "\n");
+  Processo servico({(raiz / "usr/bin/ServiceTarvex").string(), "--dir", dados.Caminho().string()});
+  ASSERT_TRUE(teste::EsperarAte([&] { return Responde(porta); }, 20s)) << servico.Saida();
+  httplib::Client cliente("127.0.0.1", porta);
+  for (const char* arquivo : {"swagger-ui.css", "swagger-ui-bundle.js"}) {
+    auto r = cliente.Get(std::string("/swagger/doc/") + arquivo);
+    ASSERT_TRUE(r) << arquivo;
+    EXPECT_EQ(r->status, 200) << arquivo;
+    EXPECT_TRUE(r->body ==
+                teste::LerArquivo(std::filesystem::path(TARVEX_BIN_DIR) / "swagger-ui" / arquivo))
+        << arquivo;
+  }
+  servico.Sinalizar(SIGTERM);
+  EXPECT_EQ(servico.AguardarFim(15s), 0);
+}
+
 }  // namespace
 }  // namespace tarvex
