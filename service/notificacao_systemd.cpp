@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "service/config.h"
+#include "service/logger.h"
 #include "service/thread_servico.h"
 
 namespace tarvex {
@@ -37,12 +39,22 @@ class TBatimento : public ThreadServico {
  protected:
   void Execute() override {
     do {
-      if (PasseVivo()) sd_notify(0, "WATCHDOG=1");
+      if (PasseVivo()) {
+        sd_notify(0, "WATCHDOG=1");
+        avisou_ = false;
+      } else if (!avisou_) {
+        // Said once, before systemd ends the process for it.
+        GravarLog("TMonitorBalancaThread sem concluir a verificação há mais de " +
+                  std::to_string(LimitePasse().count() / 1000) +
+                  " s: o serviço deixa de avisar o systemd de que está vivo e será reiniciado.");
+        avisou_ = true;
+      }
     } while (Dormir(static_cast<int>(std::min<std::int64_t>(periodo_, INT32_MAX))));
   }
 
  private:
   std::int64_t periodo_;  // ms
+  bool avisou_ = false;
 };
 
 std::unique_ptr<TBatimento> batimento;
