@@ -8,7 +8,7 @@ MODELO ?=
 FUZZ_SECONDS ?= 150
 FUZZ_TARGETS := interpretacao ini cadastro json_escrita
 
-.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench capturas clean format
+.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench capturas package clean format
 
 all: build
 
@@ -60,6 +60,11 @@ bench: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@python3 bench/bench.py
+
+# The Debian package in build/pacote/, checked by lintian and by systemd-analyze verify on its
+# unit. Not part of `make test`.
+package: setup
+	@JOBS=$(JOBS) scripts/pacote.sh
 
 # Screenshots of each tab of Ordivo into docs/, from the real program under Xvfb.
 capturas: build

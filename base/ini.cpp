@@ -58,6 +58,15 @@ void EscreverTudo(int fd, const std::string& dados, const std::filesystem::path&
   }
 }
 
+// The new file takes the place of the old one, so it takes its owner too: a save by root must
+// not leave a file the service's own user can no longer replace. Only root may give a file
+// away; another writer keeps at least the group (it may, being a member), which is what lets a
+// service whose folder is shared through its group go on writing.
+void ManterDono(int fd, const struct stat& st) {
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+    (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+}
+
 }  // namespace
 
 ArquivoIni::ArquivoIni(std::filesystem::path caminho) : caminho_(std::move(caminho)) {
@@ -164,7 +173,8 @@ void ArquivoIni::Salvar() {
   static std::atomic<unsigned> sequencia{0};
   mode_t modo = 0644;
   struct stat st {};
-  if (::stat(caminho_.c_str(), &st) == 0) {
+  const bool existia = ::stat(caminho_.c_str(), &st) == 0;
+  if (existia) {
     // Root may write anything; the owner's write bit is what says "read-only" here.
     if ((st.st_mode & S_IWUSR) == 0)
       throw ErroIni("O arquivo '" + caminho_.string() + "' é somente leitura.");
@@ -175,6 +185,7 @@ void ArquivoIni::Salvar() {
   int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, modo);
   if (fd < 0) throw ErroIni(Erro("Não foi possível gravar", caminho_, errno));
   try {
+    if (existia) ManterDono(fd, st);
     EscreverTudo(fd, Texto(), temporario);
     if (::fsync(fd) != 0) throw ErroIni(Erro("Não foi possível gravar", caminho_, errno));
   } catch (...) {
@@ -182,8 +193,8 @@ void ArquivoIni::Salvar() {
     ::unlink(temporario.c_str());
     throw;
   }
+  ::fchmod(fd, modo);
   ::close(fd);
-  ::chmod(temporario.c_str(), modo);
   if (::rename(temporario.c_str(), caminho_.c_str()) != 0) {
     int erro = errno;
     ::unlink(temporario.c_str());

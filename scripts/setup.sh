@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest
   libboost-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
+  libsystemd-dev systemd debhelper lintian
   locales curl
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth

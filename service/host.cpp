@@ -10,9 +10,11 @@
 #include <fstream>
 #include <vector>
 
+#include "base/conversoes.h"
 #include "service/estado.h"
 #include "service/inicializar.h"
 #include "service/logger.h"
+#include "service/notificacao_systemd.h"
 
 namespace tarvex {
 namespace {
@@ -86,9 +88,12 @@ void ServiceContinue() {
 
 bool ServiceStart() {
   try {
-    NomeServico = kNomeUnidade;
+    // An instance of the packaged unit names itself (--nome), so two scales' texts differ.
+    if (Aparar(NomeServico).empty()) NomeServico = kNomeUnidade;
     IniciarServico();
     GravarLog("Serviço Start");
+    NotificarPronto();
+    IniciarBatimento();
     return true;
   } catch (const std::exception& erro) {
     GravarLog(std::string("Erro ao iniciar serviço: ") + erro.what());
@@ -99,6 +104,8 @@ bool ServiceStart() {
 bool ServiceStop() {
   try {
     GravarLog("Serviço Stop");
+    NotificarParada();
+    PararBatimento();
     Finalizar();
     return true;
   } catch (const std::exception& erro) {

@@ -15,12 +15,13 @@ namespace {
 
 void MostrarAjuda() {
   std::puts(
-      "Uso: ServiceTarvex [--dir PASTA] [INSTALL | UNINSTALL] [SILENT]\n"
+      "Uso: ServiceTarvex [--dir PASTA] [--nome NOME] [INSTALL | UNINSTALL] [SILENT]\n"
       "\n"
       "Liga uma balança ao resto do sistema: lê o peso pela porta serial ou TCP,\n"
       "serve-o por uma API HTTP e envia pesos e estados a um webhook.\n"
       "\n"
       "  --dir PASTA   pasta de config.ini e de Logs (por omissão, a do executável)\n"
+      "  --nome NOME   nome com que o serviço se identifica (por omissão, TarvexService)\n"
       "  INSTALL       instala o serviço systemd TarvexService.service e o inicia\n"
       "  UNINSTALL     para, desabilita e remove o serviço systemd\n"
       "  SILENT        sem mensagens na instalação e na remoção\n"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     if (arg == "--dir" && i + 1 < argc) {
       DirConfigurado = argv[++i];
       opcoes.pasta = std::filesystem::absolute(DirConfigurado).string();
+    } else if (arg == "--nome" && i + 1 < argc) {
+      NomeServico = argv[++i];
     } else if (arg == "INSTALL") {
       acao = Acao::Instalar;
     } else if (arg == "UNINSTALL") {

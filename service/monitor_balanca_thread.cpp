@@ -12,6 +12,7 @@
 #include "service/estado.h"
 #include "service/inicializar.h"
 #include "service/logger.h"
+#include "service/notificacao_systemd.h"
 #include "service/server_initializer.h"
 
 namespace tarvex {
@@ -53,11 +54,13 @@ void TMonitorBalancaThread::Execute() {
   while (Dormir(ConfigService.Copia().IntervaloVerificaBalanca)) {
     if (FPaused || ServicoPausado) continue;
     // A pass that fails is logged and the next one goes on: the watchdog never dies.
+    MarcarInicioPasse();
     try {
       Passar();
     } catch (const std::exception& erro) {
       GravarLog(std::string("Erro na TMonitorBalancaThread: ") + erro.what());
     }
+    MarcarFimPasse();
   }
 }
 

@@ -613,8 +613,16 @@ ServidorHttp::~ServidorHttp() {
   Parar();
 }
 
+// Beside the program in a build; under share/ of the prefix the program is installed in
+// (/usr/bin -> /usr/share/tarvex/swagger-ui) in a package.
 std::filesystem::path ServidorHttp::PastaSwaggerUiPadrao() {
-  return CaminhoExecutavel().parent_path() / "swagger-ui";
+  const auto pasta = CaminhoExecutavel().parent_path();
+  const auto instalada = pasta.parent_path() / "share" / "tarvex" / "swagger-ui";
+  std::error_code erro;
+  if (!std::filesystem::is_directory(pasta / "swagger-ui", erro) &&
+      std::filesystem::is_directory(instalada, erro))
+    return instalada;
+  return pasta / "swagger-ui";
 }
 
 void ServidorHttp::Registrar(const std::string& metodo, const std::string& caminho,

@@ -1,7 +1,10 @@
 #include "base/ini.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/comum/apoio.h"
 
@@ -106,6 +109,59 @@ TEST(ArquivoIni, GravacaoAtomicaERecusaDeSomenteLeitura) {
   ini.EscreverTexto("S", "A", "mudou");
   EXPECT_THROW(ini.Salvar(), ErroIni);
   EXPECT_EQ(LerArquivo(caminho), "[S]\r\nA=1\r\nB=2\r\n");
+}
+
+// An operator saves the service's config.ini as root, or as a member of the service's group:
+// the service's user must still own (or share through the group) the file it saves later.
+TEST(ArquivoIni, GravacaoPorOutroUsuarioMantemDonoEModo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kServico = 64001, kOperador = 64002;
+  constexpr gid_t kGrupo = 64003;
+  PastaTemporaria pasta;
+  ::chown(pasta.Caminho().c_str(), 0, kGrupo);
+  ::chmod(pasta.Caminho().c_str(), 02770);
+  auto caminho = pasta / "config.ini";
+  auto preparar = [&] {
+    GravarArquivo(caminho, "[Service]\nPorta=50994\n");
+    ::chown(caminho.c_str(), kServico, kGrupo);
+    ::chmod(caminho.c_str(), 0660);
+  };
+  auto salvar = [&] {
+    ArquivoIni ini(caminho);
+    ini.EscreverInteiro("Service", "Porta", 50995);
+    ini.Salvar();
+  };
+  struct stat st {};
+
+  preparar();
+  salvar();
+  ASSERT_EQ(::stat(caminho.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kServico) << "root's save";
+  EXPECT_EQ(st.st_gid, kGrupo);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+
+  // A member of the group may not give the file away, but keeps its group and mode.
+  preparar();
+  pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    gid_t grupos[] = {kGrupo};
+    bool trocou =
+        ::setgroups(1, grupos) == 0 && ::setgid(kOperador) == 0 && ::setuid(kOperador) == 0;
+    try {
+      if (trocou) salvar();
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(trocou ? 0 : 3);
+  }
+  int estado = 0;
+  ::waitpid(filho, &estado, 0);
+  ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "the operator's save failed";
+  ASSERT_EQ(::stat(caminho.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kGrupo) << "the operator's save";
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_NE(LerArquivo(caminho).find("Porta=50995"), std::string::npos);
 }
 
 TEST(ArquivoIni, ArquivoAusenteLeComoVazioENovoArquivoNaoComecaEmBranco) {
