@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes a screenshot of each tab of Ordivo, the real program on a virtual X display (Xvfb),
-# into docs/: ordivo_servico.png, ordivo_balanca.png, ordivo_webhook.png. The "Balança" tab is
-# taken after its test panel has read a weight from the simulated Toledo on a pseudo-terminal.
+# into docs/: ordivo_servico.png, ordivo_balanca.png, ordivo_webhook.png, ordivo_seguranca.png.
+# The "Balança" tab is taken after its test panel has read a weight from the simulated Toledo on a
+# pseudo-terminal.
 # Usage: scripts/capturas.sh [ORDIVO]   (default build/bin/Ordivo; `make capturas` builds it;
 # SimuladorBalanca is taken from the same folder)
 set -euo pipefail
@@ -59,6 +60,8 @@ IntervaloLeituraPesoMonitoraManual=500
 IntervaloPosEnvioPesoAPI=1500
 IntervaloVerificaBalanca=5000
 PeriodoArmazenamentoLog=15
+EnderecoEscuta=127.0.0.1
+TokenAPI=s3gr3d0
 [Balanca]
 IdBalanca=DOCA-01
 Modelo=2
@@ -117,5 +120,8 @@ clicar() {
 clicar 453 70
 clicar 546 70
 capturar ordivo_balanca.png
-xdotool key ctrl+Tab
+# The tabs' own headers from here: after the read no focused widget is left to take ctrl+Tab.
+clicar 190 16
 capturar ordivo_webhook.png
+clicar 283 16
+capturar ordivo_seguranca.png
