@@ -231,7 +231,8 @@ TEST_F(ServicoBalanca, MonitoramentoDoComponenteEnviaCadaPesoAcimaDoMinimo) {
     auto r = receptor_.Recebidas();
     return std::count_if(r.begin(), r.end(), [](auto& x) { return x.alvo == "/peso"; }) >= 2;
   }));
-  EXPECT_GE(Contar("Peso recebido: 4.500"), 2);
+  // The line is written once the weight has gone out, so it may trail the receiver a little.
+  EXPECT_TRUE(teste::EsperarAte([&] { return Contar("Peso recebido: 4.500") >= 2; }));
 
   simulador_.Comando("continuo 0");
   simulador_.Comando("bruto ERRO 42\\r\\n");
