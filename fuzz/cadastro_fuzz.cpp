@@ -139,7 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   }
   Exigir(resposta.tipo == "application/json");
   if (resposta.status == 400) {
-    Exigir(resposta.corpo == "JSON inválido.");
+    // A body that is no JSON, or a scale port the API does not accept.
+    if (resposta.corpo != "JSON inválido.") {
+      const Json erro = Json::parse(resposta.corpo, nullptr, false);
+      Exigir(rota == 0 && erro.is_object() && erro.size() == 1 && erro.contains("erro") &&
+             erro["erro"].is_string());
+    }
     Exigir(LerTudo(ArqConfigINI) == arquivoAntes);
     return 0;
   }
