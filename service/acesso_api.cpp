@@ -4,18 +4,12 @@
 #include <utility>
 
 #include "base/json_escrita.h"
+#include "scale/conversoes_balanca.h"
 #include "service/logger.h"
 
 namespace tarvex {
 
 namespace {
-
-bool IgualSemCaixa(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 long long SegundosAte(ControleAcesso::Relogio::time_point fim,
                       ControleAcesso::Relogio::time_point agora) {
@@ -57,8 +51,8 @@ bool TokensIguais(std::string_view recebido, std::string_view esperado) {
 }
 
 std::optional<std::string_view> TokenDoCabecalho(std::string_view valor) {
-  constexpr std::string_view kEsquema = "Bearer";
-  if (valor.size() <= kEsquema.size() || !IgualSemCaixa(valor.substr(0, kEsquema.size()), kEsquema))
+  constexpr std::string_view kEsquema = "BEARER";  // the scheme's name is case-blind
+  if (valor.size() <= kEsquema.size() || Maiusculas(valor.substr(0, kEsquema.size())) != kEsquema)
     return std::nullopt;
   std::string_view resto = valor.substr(kEsquema.size());
   if (resto.front() != ' ' && resto.front() != '\t') return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "base/conversoes.h"
 #include "base/regional.h"
+#include "scale/conversoes_balanca.h"
 #include "scale/esperas.h"
 #include "service/config.h"
 #include "service/estado.h"
@@ -35,14 +36,8 @@ std::string Tentativa(int tentativa, const std::string& texto) {
   return "Tentativa " + std::to_string(tentativa) + ": " + texto;
 }
 
-std::string MaiusculasAscii(std::string texto) {
-  for (char& c : texto)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return texto;
-}
-
 std::string MensagemDeErroAoConectar(const std::string& erro) {
-  std::string maiusculo = MaiusculasAscii(erro);
+  std::string maiusculo = Maiusculas(erro);
   if (maiusculo.find("COMMUNICATION") != std::string::npos)
     return "Falha na comunicação com a balança. Verifique se a porta de comunicação está "
            "ativa/livre: " +
@@ -292,7 +287,7 @@ void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
     GravarLog("Erro: Resposta da balança vazia.");
     return;
   }
-  if (MaiusculasAscii(Resposta).find("ERRO") != std::string::npos) {
+  if (Maiusculas(Resposta).find("ERRO") != std::string::npos) {
     GravarLog("Erro reportado pela balança: " + Resposta);
     std::lock_guard trava(FTroca);
     DesconectarTravado();
