@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/gravador_log.h"
 #include "scale/device/tvx_device.h"
 #include "scale/modelos.h"
 #include "scale/tvx_bal_class.h"
@@ -66,6 +67,10 @@ class TTvxBAL {
   void OnLePeso(TTvxBALLePeso aoLer);
   // The device's serial settings are changed while the component is inactive.
   TTvxDevice& Device() { return fsDevice; }
+  // The traffic log's lines are appended off the exchange; this returns once those logged so
+  // far are in ArqLOG.
+  void DescarregarLog() { fsGravadorLog.Descarregar(); }
+  GravadorDeLog& GravadorLog() { return fsGravadorLog; }
 
   double UltimoPesoLido() const;
   std::string UltimaResposta() const;
@@ -102,6 +107,8 @@ class TTvxBAL {
   void ExecutarTimer();
   void TratarTimer();
 
+  // First, so it is the last to go: what the closing exchange logs is written before the end.
+  GravadorDeLog fsGravadorLog;
   TTvxDevice fsDevice;
   std::unique_ptr<TTvxBALClass> fsBAL;
   bool fsAtivo = false;

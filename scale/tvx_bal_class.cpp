@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 
 #include "base/conversoes.h"
+#include "base/gravador_log.h"
 #include "base/regional.h"
 #include "scale/device/tvx_device.h"
 #include "scale/esperas.h"
@@ -23,6 +23,7 @@ TTvxBALClass::TTvxBALClass(TTvxBAL* dono, const RegistroModelo& registro)
     : fpRegistro(&registro), fpModeloStr(registro.modeloStr) {
   if (!dono) throw ErroBalanca("Essa Classe deve ser instanciada por TTvxBAL");
   fpDevice = &dono->Device();
+  fpGravadorLog = &dono->GravadorLog();
   fpDevice->SetDefaultValues();
 }
 
@@ -42,10 +43,9 @@ void TTvxBALClass::RegistrarLog(const std::string& linha) {
   bool tratado = false;
   if (fOnGravarLog) fOnGravarLog(linha, tratado);
   if (tratado || fArqLOG.empty()) return;
-  std::ofstream arquivo(fArqLOG, std::ios::binary | std::ios::app);
-  if (!arquivo) return;
-  arquivo << "-- " << FormatarDataHora("dd/mm hh:nn:ss:zzz", Agora(), RegionalAtual()) << " - "
-          << linha << "\r\n";
+  fpGravadorLog->Anexar(
+      fArqLOG, "-- " + FormatarDataHora("dd/mm hh:nn:ss:zzz", Agora(), RegionalAtual()) + " - " +
+                   linha + "\r\n");
 }
 
 void TTvxBALClass::EnviarRequisicao(std::string_view bytes, bool limparAntes) {

@@ -14,6 +14,7 @@
 
 namespace tarvex {
 
+class GravadorDeLog;
 class TTvxBAL;
 class TTvxDevice;
 
@@ -107,6 +108,7 @@ class TTvxBALClass {
   int fPosIni = 0;
   int fPosFim = 0;
   TTvxDevice* fpDevice;
+  GravadorDeLog* fpGravadorLog = nullptr;
   const RegistroModelo* fpRegistro;
   std::string fpModeloStr;
   double fpUltimoPesoLido = 0;

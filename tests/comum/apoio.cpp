@@ -1,7 +1,9 @@
 #include "tests/comum/apoio.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,27 @@ PastaTemporaria::~PastaTemporaria() {
   std::filesystem::permissions(caminho_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, erro);
   std::filesystem::remove_all(caminho_, erro);
+}
+
+ArquivoParado::ArquivoParado(std::filesystem::path caminho) : caminho_(std::move(caminho)) {
+  if (::mkfifo(caminho_.c_str(), 0600) != 0)
+    throw std::runtime_error("mkfifo " + caminho_.string());
+}
+
+ArquivoParado::~ArquivoParado() {
+  if (leitor_ >= 0) ::close(leitor_);
+}
+
+std::string ArquivoParado::Ler(std::chrono::milliseconds silencio) {
+  if (leitor_ < 0) leitor_ = ::open(caminho_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  std::string texto;
+  pollfd espera{leitor_, POLLIN, 0};
+  char bloco[65536];
+  while (::poll(&espera, 1, static_cast<int>(silencio.count())) > 0) {
+    const ssize_t n = ::read(leitor_, bloco, sizeof(bloco));
+    if (n > 0) texto.append(bloco, static_cast<std::size_t>(n));
+  }
+  return texto;
 }
 
 std::string LerArquivo(const std::filesystem::path& caminho) {

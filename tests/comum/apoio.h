@@ -26,6 +26,25 @@ class PastaTemporaria {
   std::filesystem::path caminho_;
 };
 
+// A log file that takes nothing until someone reads it: a disk or share that stopped answering
+// (a named pipe, created here and removed with its folder).
+class ArquivoParado {
+ public:
+  explicit ArquivoParado(std::filesystem::path caminho);
+  ~ArquivoParado();
+  ArquivoParado(const ArquivoParado&) = delete;
+  ArquivoParado& operator=(const ArquivoParado&) = delete;
+
+  const std::filesystem::path& Caminho() const { return caminho_; }
+  // Starts reading (opened for writing too, so a writer's close never ends it) and returns what
+  // arrives until `silencio` passes without a byte.
+  std::string Ler(std::chrono::milliseconds silencio = std::chrono::milliseconds(500));
+
+ private:
+  std::filesystem::path caminho_;
+  int leitor_ = -1;
+};
+
 std::string LerArquivo(const std::filesystem::path& caminho);
 void GravarArquivo(const std::filesystem::path& caminho, const std::string& texto);
 std::vector<std::string> Linhas(const std::string& texto);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -84,6 +85,7 @@ TEST_P(ComponenteTest, LePesoAbreLeFechaEAvisaComOsValoresDaLeitura) {
   EXPECT_FALSE(bal.Device().Ativo());
   EXPECT_EQ(simulador.Requisicoes(), 1);
 
+  bal.DescarregarLog();
   std::string log = teste::LerArquivo(pasta_ / "balanca.log");
   const std::string hora = "##:##:##:###", data = "-- ##/## " + hora + " - ";
   EXPECT_TRUE(ContemPelaMascara(log, data + "\r\n" + std::string(80, '-') +
@@ -106,6 +108,7 @@ TEST_P(ComponenteTest, SemRespostaDaMenos9ELogaALinhaDeLeitura) {
   EXPECT_EQ(bal.LePeso(150), kSemLeitura);
   EXPECT_EQ(bal.UltimaResposta(), "");
   EXPECT_FALSE(bal.Ativo());
+  bal.DescarregarLog();
   std::string log = teste::LerArquivo(pasta_ / "balanca.log");
   EXPECT_NE(log.find(" -               UltimoPesoLido: -9 - Resposta: \r\n"), std::string::npos)
       << log;
@@ -177,6 +180,23 @@ TEST(ComponenteLocalTest, ErroDeAberturaPropagaEDeixaOComponenteComoEstava) {
   EXPECT_TRUE(bal.MonitorarBalanca());
 }
 
+// The traffic log is written off the exchange: a log file that takes nothing (a share that
+// stopped answering) neither holds the read up nor loses its lines once it answers again.
+TEST(ComponenteLocalTest, LogParadoNaoSeguraALeitura) {
+  teste::PastaTemporaria pasta;
+  teste::ArquivoParado parado(pasta / "balanca.log");
+  TTvxBAL bal;
+  bal.Porta("NULL");
+  bal.ArqLOG(parado.Caminho().string());
+  auto leitura = std::async(std::launch::async, [&] { return bal.LePeso(100); });
+  const bool leuSemEsperar = leitura.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  const std::string log = parado.Ler();
+  EXPECT_TRUE(leuSemEsperar);
+  EXPECT_EQ(leitura.get(), 0);
+  EXPECT_NE(log.find("TX -> "), std::string::npos) << log;
+  EXPECT_NE(log.find("UltimoPesoLido: 0"), std::string::npos) << log;
+}
+
 TEST(ComponenteLocalTest, GravarLogTratadoNaoVaiParaOArquivo) {
   teste::PastaTemporaria pasta;
   TTvxBAL bal;
@@ -188,6 +208,7 @@ TEST(ComponenteLocalTest, GravarLogTratadoNaoVaiParaOArquivo) {
     tratado = linha.find("TX ->") != std::string::npos;
   });
   EXPECT_EQ(bal.LePeso(100), 0);  // the null port answers nothing at once: the generic 0
+  bal.DescarregarLog();
   std::string log = teste::LerArquivo(pasta / "balanca.log");
   EXPECT_EQ(log.find("TX ->"), std::string::npos);
   EXPECT_NE(log.find("RX <- "), std::string::npos);

@@ -107,6 +107,7 @@ TEST(LeituraToledoProtocoloTest, LogTrazOProtocoloEOAvisoDeDuasCasasFicaParaAsLe
   EXPECT_DOUBLE_EQ(balanca.bal.LePeso(1000), 125);
   EXPECT_EQ(balanca.simulador.Comando("protocolo Z"), "ERRO protocolo desconhecido: Z");
 
+  balanca.bal.DescarregarLog();
   const std::string log = teste::LerArquivo(pasta / "balanca.log");
   const std::string p03 =
       "\x02"
@@ -151,6 +152,7 @@ TEST(LeituraToledo2180Test, SoAsTresUltimasLinhasPrecisamConcordarEUmaLinhaQueFa
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, 900ms) << "one time-out, not five";
   EXPECT_EQ(balanca.bal.UltimaResposta(), "`01.250");
 
+  balanca.bal.DescarregarLog();
   const std::string log = teste::LerArquivo(pasta / "balanca.log");
   std::size_t linhasRecebidas = 0;
   for (std::size_t i = 0; (i = log.find(" RX <- `01.2", i)) != std::string::npos; ++i)
