@@ -1,6 +1,8 @@
 #include "service/servidor_http.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
@@ -315,7 +318,8 @@ std::string EnderecoDoCliente(tcp::socket& socket) {
 }
 
 // One client connection, from its first request to its close, over plain TCP or over TLS. Every
-// step runs on its loop's thread, so its state is never touched by two threads at once.
+// step runs on its loop's thread, so its state is never touched by two threads at once; the one
+// exception is a worker answering its request, while the loop has nothing pending on it.
 template <class Fluxo>
 class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<Fluxo>> {
  public:
@@ -466,12 +470,47 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       return Responder(escuta_.rotas.Atender(pedido));
     auto andamento = std::make_shared<ServidorHttp::Escuta::Andamento>(escuta_);
     escuta_.trabalhadores.Enfileirar(
-        [self = this->shared_from_this(), pedido = std::move(pedido), andamento] {
-          net::post(self->laco_.contexto,
-                    [self, resposta = self->escuta_.rotas.Atender(pedido), andamento]() mutable {
-                      self->Responder(std::move(resposta), std::move(andamento));
-                    });
+        [self = this->shared_from_this(), pedido = std::move(pedido), andamento]() mutable {
+          self->ResponderDoTrabalhador(self->escuta_.rotas.Atender(pedido), std::move(andamento));
         });
+  }
+
+  // On the worker, while the loop has no step pending on this connection and the sweep finds no
+  // deadline on it. Over plain TCP the worker sends what the socket takes at once, so the answer
+  // does not wait for the loop's thread to wake; the loop writes the rest and goes on.
+  void ResponderDoTrabalhador(RespostaHttp resposta,
+                              std::shared_ptr<ServidorHttp::Escuta::Andamento> andamento) {
+    if constexpr (kTls) {
+      net::post(laco_.contexto, [self = this->shared_from_this(), resposta = std::move(resposta),
+                                 andamento = std::move(andamento)]() mutable {
+        self->Responder(std::move(resposta), std::move(andamento));
+      });
+    } else {
+      MontarResposta(std::move(resposta));
+      const auto enviado = EnviarSemEsperar();
+      net::post(laco_.contexto, [self = this->shared_from_this(), enviado,
+                                 andamento = std::move(andamento)]() mutable {
+        if (!enviado) return self->Fechar();
+        self->EscreverResposta(*enviado, std::move(andamento));
+      });
+    }
+  }
+
+  // The bytes of the built answer the socket took without waiting; nothing when it failed.
+  std::optional<std::size_t> EnviarSemEsperar() {
+    std::array<iovec, 2> partes{iovec{cabecalho_.data(), cabecalho_.size()},
+                                iovec{corpo_.data(), corpo_.size()}};
+    msghdr mensagem{};
+    mensagem.msg_iov = partes.data();
+    mensagem.msg_iovlen = partes.size();
+    for (;;) {
+      const ssize_t n =
+          ::sendmsg(Socket(socket_).native_handle(), &mensagem, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      return std::nullopt;
+    }
   }
 
   void ResponderEFechar(RespostaHttp resposta) {
@@ -482,6 +521,11 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   // `andamento` is let go once the answer is written.
   void Responder(RespostaHttp origem,
                  std::shared_ptr<ServidorHttp::Escuta::Andamento> andamento = nullptr) {
+    MontarResposta(std::move(origem));
+    EscreverResposta(0, std::move(andamento));
+  }
+
+  void MontarResposta(RespostaHttp origem) {
     cabecalho_ = LinhaDeStatus(versao_, origem.Status);
     cabecalho_ += Cors();
     for (const auto& [nome, valor] : origem.Cabecalhos) {
@@ -506,9 +550,16 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       cabecalho_ += "Connection: keep-alive\r\n";
     }
     cabecalho_ += "\r\n";
+  }
+
+  // Writes the built answer from its byte `inicio` on, then closes or waits for the next request.
+  void EscreverResposta(std::size_t inicio,
+                        std::shared_ptr<ServidorHttp::Escuta::Andamento> andamento) {
     Prazo(Limites().escrita);
-    const std::array<net::const_buffer, 2> partes{net::buffer(cabecalho_), net::buffer(corpo_)};
-    net::async_write(socket_, partes,
+    std::array<net::const_buffer, 2> partes{net::buffer(cabecalho_), net::buffer(corpo_)};
+    auto restante = beast::buffers_suffix(partes);
+    restante.consume(inicio);
+    net::async_write(socket_, restante,
                      [self = this->shared_from_this(), andamento = std::move(andamento)](
                          beast::error_code erro, std::size_t) {
                        if (erro) return self->Fechar();

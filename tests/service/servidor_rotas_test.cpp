@@ -244,5 +244,57 @@ TEST_F(ServidorRotas, PedidosPresosNaoSeguramOsOutros) {
   EXPECT_EQ(respondidos, kPresos);
 }
 
+// A worker sends what the socket takes at once and the loop the rest: an answer far larger than
+// the socket's buffers, read only after a pause, must arrive whole and in order, and the
+// connection then go on or close as the request asked.
+TEST_F(ServidorRotas, RespostaGrandeDeTrabalhadorChegaInteiraEAConexaoSegueOuFecha) {
+  std::string grande(16 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>('a' + i % 23);
+  alvo.servidor.Registrar("GET", "/grande",
+                          [&grande](const PedidoHttp&, RespostaHttp& r) { r.Corpo = grande; });
+
+  for (const bool fechar : {false, true}) {
+    SCOPED_TRACE(fechar ? "Connection: close" : "keep-alive");
+    const int s = teste::Conectar(alvo.porta);
+    ASSERT_GE(s, 0);
+    timeval limite{10, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof(limite));
+    const std::string pedido = std::string("GET /grande HTTP/1.1\r\nHost: t\r\n") +
+                               (fechar ? "Connection: close\r\n" : "") + "\r\n";
+    ::send(s, pedido.data(), pedido.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(300ms);
+
+    std::string recebido;
+    char bloco[65536];
+    auto ler = [&] {
+      const ssize_t n = ::recv(s, bloco, sizeof(bloco), 0);
+      if (n > 0) recebido.append(bloco, static_cast<std::size_t>(n));
+      return n;
+    };
+    while (recebido.find("\r\n\r\n") == std::string::npos && ler() > 0) {
+    }
+    const auto fimCabecalho = recebido.find("\r\n\r\n");
+    ASSERT_NE(fimCabecalho, std::string::npos);
+    EXPECT_NE(recebido.find("Content-Length: " + std::to_string(grande.size())), std::string::npos);
+    const std::size_t total = fimCabecalho + 4 + grande.size();
+    while (recebido.size() < total && ler() > 0) {
+    }
+    ASSERT_EQ(recebido.size(), total);
+    EXPECT_TRUE(recebido.compare(fimCabecalho + 4, grande.size(), grande) == 0);
+
+    if (fechar) {
+      EXPECT_EQ(ler(), 0);
+    } else {
+      recebido.clear();
+      const std::string outro = "GET /test HTTP/1.1\r\nHost: t\r\n\r\n";
+      ::send(s, outro.data(), outro.size(), MSG_NOSIGNAL);
+      while (recebido.find("servidor.") == std::string::npos && ler() > 0) {
+      }
+      EXPECT_NE(recebido.find("Texto fixo retornado pelo servidor."), std::string::npos);
+    }
+    ::close(s);
+  }
+}
+
 }  // namespace
 }  // namespace tarvex
