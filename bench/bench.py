@@ -477,6 +477,14 @@ class Bancada:
             "p99_ms": resumo([r["p99_ms"] for r in rodadas]),
             "referencia_mediana_ms": resumo([r["referencia_mediana_ms"] for r in rodadas]),
             "referencia_p99_ms": resumo([r["referencia_p99_ms"] for r in rodadas]),
+            # One round's p99 is its second largest sample, which a single stall of the machine
+            # decides; over all rounds it rests on several.
+            "p99_agrupado_ms": percentil([x for r in rodadas for x in r["amostras_ms"]], 99),
+            "referencia_p99_agrupado_ms": percentil(
+                [x for r in rodadas for x in r["referencia_amostras_ms"]], 99),
+            "acima_de_5ms": sum(x > 5 for r in rodadas for x in r["amostras_ms"]),
+            "referencia_acima_de_5ms": sum(x > 5 for r in rodadas
+                                           for x in r["referencia_amostras_ms"]),
             "rodadas": rodadas,
         }
 
@@ -1045,11 +1053,14 @@ def linhas_tabela(resultados):
               f"{p['referencia_mediana_ms']['mediana']:.2f} ms", "≤ 2 ms",
               p["mediana_ms"]["mediana"] <= 2, "peso_mediana")
         # Its p99 swings with the machine as much as the reference's does: it is judged
-        # against the reference taken in the same run.
-        referencia = p["referencia_p99_ms"]["mediana"]
+        # against the reference taken in the same run, both over all the rounds' samples.
+        referencia = p["referencia_p99_agrupado_ms"]
+        amostras = len(p["rodadas"]) * p["pedidos_por_rodada"]
         linha("Weight read overhead, p99",
-              f"{faixa(p['p99_ms'], '{:.2f} ms')}; reference {referencia:.2f} ms",
-              "≤ reference + 2 ms", p["p99_ms"]["mediana"] <= referencia + 2, "peso_p99")
+              f"{p['p99_agrupado_ms']:.2f} ms (rounds {p['p99_ms']['min']:.2f}–"
+              f"{p['p99_ms']['max']:.2f} ms); reference {referencia:.2f} ms; above 5 ms: "
+              f"{p['acima_de_5ms']} of {amostras}, reference {p['referencia_acima_de_5ms']}",
+              "≤ reference + 2 ms", p["p99_agrupado_ms"] <= referencia + 2, "peso_p99")
     v = resultados.get("vazao")
     if v:
         for rota in ["/test", "/api/v1/service"]:
@@ -1146,7 +1157,9 @@ COMO = [
     "sleeps 200 ms and then asks GET /test, so its excess is what waking up after 200 ms and "
     "one HTTP exchange cost on this machine, without the scale.",
     "Weight read overhead, p99: on a shared machine it swings with the machine, and so does "
-    "its reference; it is judged against the reference of the same run, at most 2 ms above it.",
+    "its reference; it is judged against the reference of the same run, at most 2 ms above it, "
+    "both taken over all the rounds' samples together. How many samples on each side took more "
+    "than 5 ms shows how often the machine stalled during the run.",
     "Throughput: wrk -t2 -c64 -d10s against the service and against nginx (its own prefix, "
     "access log off, worker_processes auto) serving static files with the same bodies, "
     "content types and CORS headers; both sides in the same run, the order alternating, at "
