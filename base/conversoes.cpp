@@ -1,5 +1,6 @@
 #include "base/conversoes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -26,10 +27,18 @@ void Acrescentar2(std::string& s, int v) {
   s += static_cast<char>('0' + v % 10);
 }
 
+char MaiusculaAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char MinusculaAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool ComecaCom(std::string_view texto, std::size_t pos, std::string_view parte) {
   if (texto.size() - pos < parte.size()) return false;
   for (std::size_t i = 0; i < parte.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(texto[pos + i])) != parte[i]) return false;
+    if (MinusculaAscii(texto[pos + i]) != parte[i]) return false;
   return true;
 }
 
@@ -112,6 +121,24 @@ std::string Aparar(std::string_view texto) {
   while (ini < fim && static_cast<unsigned char>(texto[ini]) <= 32) ++ini;
   while (fim > ini && static_cast<unsigned char>(texto[fim - 1]) <= 32) --fim;
   return std::string(texto.substr(ini, fim - ini));
+}
+
+std::string Maiusculas(std::string_view texto) {
+  std::string maiusculas(texto);
+  for (char& c : maiusculas) c = MaiusculaAscii(c);
+  return maiusculas;
+}
+
+std::string Minusculas(std::string_view texto) {
+  std::string minusculas(texto);
+  for (char& c : minusculas) c = MinusculaAscii(c);
+  return minusculas;
+}
+
+bool IguaisSemCaixa(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return MinusculaAscii(x) == MinusculaAscii(y);
+         });
 }
 
 std::string FormatarGeral(double valor, char separadorDecimal, int menorExpoenteFixo) {

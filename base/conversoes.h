@@ -20,6 +20,13 @@ std::optional<double> LerReal(std::string_view texto, char separadorDecimal);
 // Removes the characters with codes 0 to 32 from both ends.
 std::string Aparar(std::string_view texto);
 
+// The text with every ASCII letter in capitals (Maiusculas) or small (Minusculas), and whether
+// two texts differ only so; other bytes stay as they are, whatever the locale, so a port name,
+// a key or a protocol's status letter compares the same on every machine.
+std::string Maiusculas(std::string_view texto);
+std::string Minusculas(std::string_view texto);
+bool IguaisSemCaixa(std::string_view a, std::string_view b);
+
 // The general number format: the shortest form with up to 15 significant digits. The
 // exponent form ("1E-6", "1,5E20") is used from 1E15 up and below 10^menorExpoenteFixo.
 std::string FormatarGeral(double valor, char separadorDecimal, int menorExpoenteFixo = -5);

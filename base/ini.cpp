@@ -25,15 +25,6 @@ std::string_view SemBrancos(std::string_view s) {
   return s;
 }
 
-bool IguaisSemCaixa(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
-
 // The name of a "[name]" line, or nothing when the line is not a section header.
 bool NomeDeSecao(std::string_view linha, std::string_view& nome) {
   linha = SemBrancos(linha);

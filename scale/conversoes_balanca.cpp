@@ -28,13 +28,6 @@ int PosicaoOuFim(std::string_view parte, std::string_view texto, int inicio) {
   return posicao > 0 ? posicao : static_cast<int>(texto.size()) + 1;
 }
 
-std::string Maiusculas(std::string_view texto) {
-  std::string maiusculas(texto);
-  for (char& c : maiusculas)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return maiusculas;
-}
-
 std::string NormalizarDecimal(std::string_view texto, char separadorDecimal) {
   std::string normalizado(texto);
   for (char& c : normalizado)

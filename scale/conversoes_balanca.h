@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/conversoes.h"
 #include "scale/codigos_peso.h"
 
 // The byte-string rules and conversions that every driver shares.
@@ -28,8 +29,6 @@ int UltimaPosicao(std::string_view parte, std::string_view texto);
 // Posicao, or one past the end of `texto` when `parte` is not there: a field that runs up to a
 // terminator runs to the end without one.
 int PosicaoOuFim(std::string_view parte, std::string_view texto, int inicio = 1);
-// The text with every ASCII letter in capitals; other bytes as they are.
-std::string Maiusculas(std::string_view texto);
 // Every "." and "," becomes the decimal separator.
 std::string NormalizarDecimal(std::string_view texto, char separadorDecimal);
 // Sign, digits, at most one separator, exponent, blanks around; anything else fails.

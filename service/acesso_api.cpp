@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/conversoes.h"
 #include "base/json_escrita.h"
-#include "scale/conversoes_balanca.h"
 #include "service/logger.h"
 
 namespace tarvex {

@@ -89,9 +89,7 @@ bool LerLogico(const Json& objeto, const char* nome, bool padrao) {
   if (v->is_number()) return v->get<double>() != 0;
   if (v->is_string()) {
     std::string texto = Aparar(v->get<std::string>());
-    std::string maiusculo;
-    for (char c : texto)
-      maiusculo += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string maiusculo = Maiusculas(texto);
     if (maiusculo == "TRUE") return true;
     if (maiusculo == "FALSE") return false;
     if (auto numero = LerReal(texto, '.')) return *numero != 0;

@@ -1,8 +1,9 @@
 #include "service/documentacao_api.h"
 
 #include <algorithm>
-#include <cctype>
 #include <nlohmann/json.hpp>
+
+#include "base/conversoes.h"
 
 namespace tarvex {
 
@@ -34,12 +35,6 @@ Json Definicao(const TipoDocumentado& tipo) {
 
 Json Referencia(const TipoDocumentado& tipo) {
   return {{"$ref", "#/definitions/" + tipo.Nome}};
-}
-
-std::string MetodoEmMinusculas(std::string metodo) {
-  std::transform(metodo.begin(), metodo.end(), metodo.begin(),
-                 [](unsigned char letra) { return static_cast<char>(std::tolower(letra)); });
-  return metodo;
 }
 
 std::string CaminhoRelativo(const std::string& caminho, const std::string& base) {
@@ -85,7 +80,7 @@ class Documento {
     json["produces"] = {"application/json"};
     json["responses"] = Respostas(operacao.Respostas);
     AcrescentarTag(operacao.Tag);
-    raiz_["paths"][CaminhoRelativo(rota.Caminho, caminhoBase)][MetodoEmMinusculas(rota.Metodo)] =
+    raiz_["paths"][CaminhoRelativo(rota.Caminho, caminhoBase)][Minusculas(rota.Metodo)] =
         std::move(json);
   }
 

@@ -51,11 +51,6 @@ bool TemControleOuEspaco(const std::string& texto) {
   return false;
 }
 
-std::string Minusculas(std::string texto) {
-  for (char& c : texto) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return texto;
-}
-
 // Bytes that may not stand in an address as they are (blanks, controls, letters past ASCII)
 // go out as "%XX"; a "%" already there is kept, as the address may be encoded already.
 std::string CodificarCaminho(const std::string& caminho) {

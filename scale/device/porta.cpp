@@ -1,24 +1,11 @@
 #include "scale/device/porta.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/conversoes.h"
 
 namespace tarvex {
 namespace {
-
-std::string Maiusculas(std::string_view texto) {
-  std::string s(texto);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Minusculas(std::string_view texto) {
-  std::string s(texto);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool ComecaCom(std::string_view texto, std::string_view inicio) {
   return texto.substr(0, inicio.size()) == inicio;

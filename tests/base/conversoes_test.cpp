@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace tarvex {
 namespace {
@@ -75,6 +77,34 @@ TEST(Aparar, RemoveCodigosDeZeroATrintaEDois) {
   EXPECT_EQ(Aparar(std::string("\0\0", 2)), "");
   EXPECT_EQ(Aparar("a b"), "a b");
   EXPECT_EQ(Aparar("\x7F"), "\x7F");
+}
+
+// Only ASCII letters change, whatever the process's locale: the bytes of "ç" or "É" in UTF-8,
+// and those of Latin-1, stay as they are.
+TEST(Caixa, SoLetrasAsciiMudamEmQualquerLocale) {
+  const char* const locales[] = {"C", "C.UTF-8"};
+  for (const char* nome : locales) {
+    SCOPED_TRACE(nome);
+    const char* anterior = std::setlocale(LC_CTYPE, nullptr);
+    const std::string guardado = anterior ? anterior : "C";
+    if (!std::setlocale(LC_CTYPE, nome)) continue;
+    EXPECT_EQ(Maiusculas("tcp:Balança-1\xe7"), "TCP:BALANçA-1\xe7");
+    EXPECT_EQ(Minusculas("COM3 Éz\xc7"), "com3 Éz\xc7");
+    EXPECT_EQ(Maiusculas(""), "");
+    struct Caso {
+      const char* a;
+      const char* b;
+      bool iguais;
+    };
+    const Caso casos[] = {
+        {"Balanca", "BALANCA", true}, {"porta", "Porta", true},   {"", "", true},
+        {"Porta", "Portas", false},   {"ç", "Ç", false},          {"a[", "A{", false},
+        {"Z@", "z`", false},          {"chave1", "CHAVE1", true},
+    };
+    for (const auto& caso : casos)
+      EXPECT_EQ(IguaisSemCaixa(caso.a, caso.b), caso.iguais) << caso.a << " / " << caso.b;
+    std::setlocale(LC_CTYPE, guardado.c_str());
+  }
 }
 
 TEST(FormatarGeral, FormaMaisCurtaComQuinzeDigitos) {
