@@ -477,23 +477,18 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
 
   // On the worker, while the loop has no step pending on this connection and the sweep finds no
   // deadline on it. Over plain TCP the worker sends what the socket takes at once, so the answer
-  // does not wait for the loop's thread to wake; the loop writes the rest and goes on.
+  // does not wait for the loop's thread to wake; the loop writes the rest (all of it over TLS)
+  // and goes on.
   void ResponderDoTrabalhador(RespostaHttp resposta,
                               std::shared_ptr<ServidorHttp::Escuta::Andamento> andamento) {
-    if constexpr (kTls) {
-      net::post(laco_.contexto, [self = this->shared_from_this(), resposta = std::move(resposta),
-                                 andamento = std::move(andamento)]() mutable {
-        self->Responder(std::move(resposta), std::move(andamento));
-      });
-    } else {
-      MontarResposta(std::move(resposta));
-      const auto enviado = EnviarSemEsperar();
-      net::post(laco_.contexto, [self = this->shared_from_this(), enviado,
-                                 andamento = std::move(andamento)]() mutable {
-        if (!enviado) return self->Fechar();
-        self->EscreverResposta(*enviado, std::move(andamento));
-      });
-    }
+    MontarResposta(std::move(resposta));
+    std::optional<std::size_t> enviado = 0;
+    if constexpr (!kTls) enviado = EnviarSemEsperar();
+    net::post(laco_.contexto, [self = this->shared_from_this(), enviado,
+                               andamento = std::move(andamento)]() mutable {
+      if (!enviado) return self->Fechar();
+      self->EscreverResposta(*enviado, std::move(andamento));
+    });
   }
 
   // The bytes of the built answer the socket took without waiting; nothing when it failed.
