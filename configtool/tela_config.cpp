@@ -266,7 +266,7 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
 
   pnOpcoes = new TPainelTeste(
       {this, pnConfig, cmbBalanca, cmbPortaSerial, cmbBaudRate, cmbDataBits, cmbParity, cmbStopBits,
-       cmbHandShaking, edtTimeOut, edIntervaloMonit, chbMonitorar, cbMonBalManuServ, btSearchPorts},
+       cmbHandShaking, edtTimeOut, chbMonitorar, cbMonBalManuServ, btSearchPorts},
       tsBalanca);
   pnOpcoes->setFixedWidth(kLarguraPainelTeste);
   auto* linha = new QHBoxLayout(tsBalanca);
