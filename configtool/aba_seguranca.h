@@ -31,13 +31,18 @@ void ConfiarNoCertificadoDoServico(QNetworkReply* resposta, const AcessoAoServic
 // The "Segurança" tab: who may reach the service's API (its interface, its token, its TLS files).
 class TAbaSeguranca : public QWidget {
  public:
-  explicit TAbaSeguranca(QWidget* pai = nullptr);
+  // The file choosers start in `pastaInicial` while their field is empty.
+  explicit TAbaSeguranca(const QString& pastaInicial = {}, QWidget* pai = nullptr);
 
   void Mostrar(const TConfigService& servico);
   // Puts the tab's fields into `servico`.
   void Preencher(TConfigService& servico) const;
 
  private:
+  QWidget* ComEscolhaDeArquivo(QLineEdit* campo, const char* nomeBotao, const char* filtro);
+  void EscolherArquivo(QLineEdit* campo, const char* filtro);
+
+  QString FPastaInicial;
   QLineEdit* edEnderecoEscuta = nullptr;
   QLineEdit* edTokenAPI = nullptr;
   QCheckBox* cbMostrarToken = nullptr;

@@ -149,7 +149,7 @@ TfrmTelaConfig::TfrmTelaConfig(const std::filesystem::path& pastaConfig, QWidget
   pcAbas->addTab(CriarAbaService(), Q("Serviço"));
   pcAbas->addTab(CriarAbaBalanca(), Q("Balança"));
   pcAbas->addTab(CriarAbaWebhook(), Q("API (WebHook)"));
-  pcAbas->addTab(tsSeguranca = new TAbaSeguranca(), Q("Segurança"));
+  pcAbas->addTab(tsSeguranca = new TAbaSeguranca(Q(pastaConfig.string())), Q("Segurança"));
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(4, 4, 4, 4);
   raiz->setSpacing(4);
