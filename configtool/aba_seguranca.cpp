@@ -49,18 +49,22 @@ AcessoAoServico AcessoAoServico::De(const TConfigService& servico) {
   return {servico.EnderecoEscuta, servico.TokenAPI, tls ? servico.CertificadoTLS : std::string()};
 }
 
-QNetworkRequest PedidoParamUpdate(const AcessoAoServico& acesso, int porta) {
+QNetworkRequest PedidoAoServico(const AcessoAoServico& acesso, int porta, const QString& caminho) {
   QUrl url;
   url.setScheme(acesso.Certificado.empty() ? QStringLiteral("http") : QStringLiteral("https"));
   url.setHost(TodasAsInterfaces(acesso.Endereco) ? QStringLiteral("localhost")
                                                  : Q(acesso.Endereco));
   url.setPort(porta);
-  url.setPath(QStringLiteral("/paramupdate"));
+  url.setPath(caminho);
   QNetworkRequest pedido(url);
   if (!acesso.Token.empty())
     pedido.setRawHeader("Authorization",
                         QByteArray("Bearer ") + QByteArray::fromStdString(acesso.Token));
   return pedido;
+}
+
+QNetworkRequest PedidoParamUpdate(const AcessoAoServico& acesso, int porta) {
+  return PedidoAoServico(acesso, porta, QStringLiteral("/paramupdate"));
 }
 
 void ConfiarNoCertificadoDoServico(QNetworkReply* resposta, const AcessoAoServico& acesso) {

@@ -22,7 +22,9 @@ struct AcessoAoServico {
   static AcessoAoServico De(const TConfigService& servico);
 };
 
-// The "/paramupdate" request on `porta`, as the service described by `acesso` takes it.
+// A GET of `caminho` on `porta`, as the service described by `acesso` takes it.
+QNetworkRequest PedidoAoServico(const AcessoAoServico& acesso, int porta, const QString& caminho);
+// The "/paramupdate" request on `porta`.
 QNetworkRequest PedidoParamUpdate(const AcessoAoServico& acesso, int porta);
 // Over HTTPS the service's certificate is often its own, for a name other than the one called:
 // the reply goes on when the service presents exactly the configured certificate, and only then.
