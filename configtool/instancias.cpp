@@ -156,10 +156,9 @@ TfrmInstancias::TfrmInstancias(InstanciasDaMaquina instancias, QWidget* pai)
   // The services run on this machine: a proxy from the environment must not carry the calls.
   FCliente->setProxy(QNetworkProxy::NoProxy);
 
-  auto* titulo =
-      new QLabel(QString::fromUtf8("Escolha a balança a configurar (tarvex@NOME, em %1):")
-                     .arg(Q(Info(FInstancias.Raiz).absoluteFilePath().toStdString())),
-                 this);
+  auto* titulo = new QLabel(
+      QString::fromUtf8("Escolha a balança a configurar (o serviço tarvex@NOME):"), this);
+  titulo->setToolTip(Info(FInstancias.Raiz).absoluteFilePath());
   lvInstancias = new QTreeWidget(this);
   lvInstancias->setObjectName(QStringLiteral("lvInstancias"));
   lvInstancias->setRootIsDecorated(false);
