@@ -25,8 +25,9 @@ QString Q(const std::string& texto) {
   return QString::fromStdString(texto);
 }
 
+// Without a trailing separator, so that a folder given as "balanca1/" is named too.
 QFileInfo Info(const std::filesystem::path& caminho) {
-  return QFileInfo(Q(caminho.string()));
+  return QFileInfo(QDir::cleanPath(Q(caminho.string())));
 }
 
 std::string Nomear(const QString& nome, uint id) {

@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
     InstanciasDaMaquina instancias = ListarInstancias(RaizDasInstancias());
     if (instancias.Oferecer()) {
       TfrmInstancias seletor(std::move(instancias));
-      seletor.show();
       if (seletor.exec() != QDialog::Accepted || !seletor.Escolhida()) return 0;
       pasta = seletor.Escolhida()->Pasta;
     }

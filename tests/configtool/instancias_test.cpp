@@ -97,6 +97,9 @@ class TesteInstancias : public QObject {
     auto* lista = seletor.findChild<QTreeWidget*>(QStringLiteral("lvInstancias"));
     QVERIFY(lista);
     QCOMPARE(lista->topLevelItemCount(), 2);
+    // Asked without holding up the list: the services answer afterwards.
+    QVERIFY(!seletor.Verificado());
+    QCOMPARE(lista->topLevelItem(0)->text(4), U(kServicoVerificando));
     QVERIFY(QTest::qWaitFor([&] { return seletor.Verificado(); }, 10000));
     QCOMPARE(Linha(lista, 0), (QStringList{"balanca1", QString::number(servico.Porta()),
                                            "balToledo", "DOCA-01", U(kServicoAtivo)}));
@@ -112,7 +115,7 @@ class TesteInstancias : public QObject {
 
     // The window opened on it names it, and edits its file.
     RaizTemporaria comoRaiz(raiz.Caminho());
-    Tela tela(seletor.Escolhida()->Pasta);
+    Tela tela(seletor.Escolhida()->Pasta / "");
     QCOMPARE(tela->windowTitle(), U("Ordivo - balanca2"));
     QCOMPARE(tela.TextoDe("edIdBalanca"), U("CAIXA-02"));
     QCOMPARE(tela.TextoDe("edPortaServ"), QString::number(fechada));
@@ -181,26 +184,44 @@ class TesteInstancias : public QObject {
     }
   }
 
-  // The picker tells the same before the window opens.
+  // The picker tells the same before the window opens; a root this user cannot list is offered
+  // too, to say who may.
   void SeletorAvisaAntesDeAbrir() {
     if (::getuid() != 0) QSKIP("plays another user: needs root");
 #if defined(__SANITIZE_THREAD__)
     QSKIP("changing the process's user under ThreadSanitizer");
 #endif
-    PastaTemporaria raiz;
-    fs::permissions(raiz.Caminho(), fs::perms(0755));
+    PastaTemporaria base;
+    fs::permissions(base.Caminho(), fs::perms(0755));
+    const fs::path raiz = base / "tarvex";
     CriarInstancia(raiz / "balanca1", PortaLivre(), 2, "DOCA-01");
-    std::optional<InstanciasDaMaquina> instancias;
+    std::optional<InstanciasDaMaquina> instancias, fechadas;
     {
       ComoNinguem ninguem;
       QVERIFY(ninguem.Ok());
-      instancias = ListarInstancias(raiz.Caminho());
+      instancias = ListarInstancias(raiz);
     }
     TfrmInstancias seletor(std::move(*instancias));
     auto* aviso = seletor.findChild<QLabel*>(QStringLiteral("lbAviso"));
     QVERIFY(!aviso->isHidden());
     QVERIFY2(aviso->text().contains(U("Podem salvá-lo: root (sudo Ordivo).")),
              qPrintable(aviso->text()));
+
+    QCOMPARE(::chown(raiz.c_str(), 1, 1), 0);
+    fs::permissions(raiz, fs::perms(0750));
+    {
+      ComoNinguem ninguem;
+      QVERIFY(ninguem.Ok());
+      fechadas = ListarInstancias(raiz);
+    }
+    QVERIFY(fechadas->Oferecer());
+    QVERIFY(fechadas->Instancias.empty());
+    QCOMPARE(U(fechadas->Aviso.c_str()),
+             U("Sem permissão para ver as balanças de ") + QString::fromStdString(raiz.string()) +
+                 U(". Podem vê-las: root (sudo Ordivo), o usuário daemon ou o grupo daemon."));
+    TfrmInstancias semLista(std::move(*fechadas));
+    QVERIFY(!semLista.findChild<QLabel*>(QStringLiteral("lbAviso"))->isHidden());
+    QVERIFY(!semLista.findChild<QPushButton*>(QStringLiteral("btAbrir"))->isEnabled());
   }
 };
 
