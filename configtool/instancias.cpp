@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -34,16 +33,15 @@ std::string Nomear(const QString& nome, uint id) {
   return nome.isEmpty() ? std::to_string(id) : nome.toStdString();
 }
 
-// Who besides root may do it, by the folder's owner, group and mode: "root (sudo Ordivo), o
-// usuário tarvex ou o grupo tarvex".
-std::string QuemPode(const QFileInfo& pasta, QFile::Permission doDono, QFile::Permission doGrupo,
-                     QFile::Permission entrarDono, QFile::Permission entrarGrupo) {
+// Who may do what needs `doDono` or `doGrupo` on a file or folder: "root (sudo Ordivo), o usuário
+// tarvex ou o grupo tarvex".
+std::string QuemPode(const QFileInfo& pasta, QFile::Permissions doDono,
+                     QFile::Permissions doGrupo) {
   std::vector<std::string> quem{"root (sudo Ordivo)"};
   const auto modo = pasta.permissions();
-  const std::string dono = Nomear(pasta.owner(), pasta.ownerId());
-  if (pasta.ownerId() != 0 && (modo & doDono) && (modo & entrarDono))
-    quem.push_back("o usuário " + dono);
-  if ((modo & doGrupo) && (modo & entrarGrupo))
+  if (pasta.ownerId() != 0 && (modo & doDono) == doDono)
+    quem.push_back("o usuário " + Nomear(pasta.owner(), pasta.ownerId()));
+  if ((modo & doGrupo) == doGrupo)
     quem.push_back("o grupo " + Nomear(pasta.group(), pasta.groupId()));
   std::string texto = quem.front();
   for (std::size_t i = 1; i < quem.size(); ++i)
@@ -51,12 +49,18 @@ std::string QuemPode(const QFileInfo& pasta, QFile::Permission doDono, QFile::Pe
   return texto;
 }
 
-std::string QuemPodeLer(const QFileInfo& pasta) {
-  return QuemPode(pasta, QFile::ReadOwner, QFile::ReadGroup, QFile::ExeOwner, QFile::ExeGroup);
+// A file is reached through its folder, a folder is listed, a save replaces the file in its
+// folder.
+std::string QuemPodeEntrar(const QFileInfo& pasta) {
+  return QuemPode(pasta, QFile::ExeOwner, QFile::ExeGroup);
+}
+
+std::string QuemPodeListar(const QFileInfo& pasta) {
+  return QuemPode(pasta, QFile::ReadOwner | QFile::ExeOwner, QFile::ReadGroup | QFile::ExeGroup);
 }
 
 std::string QuemPodeGravar(const QFileInfo& pasta) {
-  return QuemPode(pasta, QFile::WriteOwner, QFile::WriteGroup, QFile::ExeOwner, QFile::ExeGroup);
+  return QuemPode(pasta, QFile::WriteOwner | QFile::ExeOwner, QFile::WriteGroup | QFile::ExeGroup);
 }
 
 std::string NomeDoModelo(int ordinal) {
@@ -108,13 +112,17 @@ AcessoAoConfig AvaliarAcesso(const std::filesystem::path& pastaConfig) {
                    " não existe: o config.ini não pode ser salvo nela.";
     return acesso;
   }
-  // A folder this user cannot enter hides the file: what the window would show are defaults.
-  acesso.PodeLer = pasta.isExecutable() && (!arquivo.exists() || arquivo.isReadable());
+  // A file this user cannot read, or a folder it cannot enter, which hides the file: what the
+  // window would show are defaults.
+  const bool entra = pasta.isExecutable();
+  acesso.PodeLer = entra && (!arquivo.exists() || arquivo.isReadable());
   if (!acesso.PodeLer) {
     acesso.PodeGravar = false;
-    acesso.Aviso = "Sem permissão para ler " + caminho +
-                   ": os valores mostrados são os padrões, não os do arquivo. Podem abri-lo: " +
-                   QuemPodeLer(pasta) + ".";
+    acesso.Aviso =
+        "Sem permissão para ler " + caminho +
+        ": os valores mostrados são os padrões, não os do arquivo. Podem abri-lo: " +
+        (entra ? QuemPode(arquivo, QFile::ReadOwner, QFile::ReadGroup) : QuemPodeEntrar(pasta)) +
+        ".";
     return acesso;
   }
   // A save writes a new file beside the old one and puts it in its place: it needs the folder.
@@ -141,7 +149,7 @@ InstanciasDaMaquina ListarInstancias(const std::filesystem::path& raiz) {
   if (!lista.RaizExiste) return lista;
   if (!info.isReadable() || !info.isExecutable()) {
     lista.Aviso = "Sem permissão para ver as balanças de " + info.absoluteFilePath().toStdString() +
-                  ". Podem vê-las: " + QuemPodeLer(info) + ".";
+                  ". Podem vê-las: " + QuemPodeListar(info) + ".";
     return lista;
   }
   for (const QFileInfo& pasta :

@@ -153,6 +153,7 @@ class TesteInstancias : public QObject {
       bool doDaemon;
       const char* aviso;  // after the file's path
       bool mostraOArquivo;
+      fs::perms modoDoArquivo = fs::perms(0644);
     };
     const Caso casos[] = {
         {"doRoot", fs::perms(0755), false, ". Podem salvá-lo: root (sudo Ordivo).", true},
@@ -162,6 +163,10 @@ class TesteInstancias : public QObject {
          ": os valores mostrados são os padrões, não os do arquivo. Podem abri-lo: root (sudo "
          "Ordivo), o usuário daemon ou o grupo daemon.",
          false},
+        {"arquivoFechado", fs::perms(0755), true,
+         ": os valores mostrados são os padrões, não os do arquivo. Podem abri-lo: root (sudo "
+         "Ordivo) ou o usuário daemon.",
+         false, fs::perms(0600)},
     };
     for (const auto& c : casos) {
       const fs::path pasta = raiz / c.nome;
@@ -171,7 +176,7 @@ class TesteInstancias : public QObject {
         QCOMPARE(::chown((pasta / "config.ini").c_str(), 1, 1), 0);
       }
       fs::permissions(pasta, c.modo);
-      fs::permissions(pasta / "config.ini", fs::perms(0644));
+      fs::permissions(pasta / "config.ini", c.modoDoArquivo);
       ComoNinguem ninguem;
       QVERIFY(ninguem.Ok());
       Tela tela(pasta);
