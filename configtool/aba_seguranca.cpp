@@ -1,13 +1,18 @@
 #include "configtool/aba_seguranca.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QToolButton>
 #include <QUrl>
 
 namespace tarvex {
@@ -44,18 +49,22 @@ AcessoAoServico AcessoAoServico::De(const TConfigService& servico) {
   return {servico.EnderecoEscuta, servico.TokenAPI, tls ? servico.CertificadoTLS : std::string()};
 }
 
-QNetworkRequest PedidoParamUpdate(const AcessoAoServico& acesso, int porta) {
+QNetworkRequest PedidoAoServico(const AcessoAoServico& acesso, int porta, const QString& caminho) {
   QUrl url;
   url.setScheme(acesso.Certificado.empty() ? QStringLiteral("http") : QStringLiteral("https"));
   url.setHost(TodasAsInterfaces(acesso.Endereco) ? QStringLiteral("localhost")
                                                  : Q(acesso.Endereco));
   url.setPort(porta);
-  url.setPath(QStringLiteral("/paramupdate"));
+  url.setPath(caminho);
   QNetworkRequest pedido(url);
   if (!acesso.Token.empty())
     pedido.setRawHeader("Authorization",
                         QByteArray("Bearer ") + QByteArray::fromStdString(acesso.Token));
   return pedido;
+}
+
+QNetworkRequest PedidoParamUpdate(const AcessoAoServico& acesso, int porta) {
+  return PedidoAoServico(acesso, porta, QStringLiteral("/paramupdate"));
 }
 
 void ConfiarNoCertificadoDoServico(QNetworkReply* resposta, const AcessoAoServico& acesso) {
@@ -69,17 +78,18 @@ void ConfiarNoCertificadoDoServico(QNetworkReply* resposta, const AcessoAoServic
                    });
 }
 
-TAbaSeguranca::TAbaSeguranca(QWidget* pai) : QWidget(pai) {
+TAbaSeguranca::TAbaSeguranca(const QString& pastaInicial, QWidget* pai)
+    : QWidget(pai), FPastaInicial(pastaInicial) {
   setObjectName(QStringLiteral("tsSeguranca"));
   auto* grade = new QGridLayout(this);
   grade->setContentsMargins(8, 8, 8, 8);
   grade->setVerticalSpacing(6);
-  auto linha = [&](QWidget* campo, const char* rotulo) {
+  auto linha = [&](QWidget* campo, const char* rotulo, QWidget* celula = nullptr) {
     const int l = grade->rowCount();
     auto* texto = new QLabel(QString::fromUtf8(rotulo), this);
     texto->setBuddy(campo);
     grade->addWidget(texto, l, 0);
-    grade->addWidget(campo, l, 1);
+    grade->addWidget(celula ? celula : campo, l, 1);
   };
   linha(edEnderecoEscuta = Campo(this, "edEnderecoEscuta"), "Endereço de escuta");
   edEnderecoEscuta->setPlaceholderText(
@@ -93,14 +103,51 @@ TAbaSeguranca::TAbaSeguranca(QWidget* pai) : QWidget(pai) {
   connect(cbMostrarToken, &QCheckBox::toggled, this, [this](bool mostrar) {
     edTokenAPI->setEchoMode(mostrar ? QLineEdit::Normal : QLineEdit::Password);
   });
-  linha(edCertificadoTLS = Campo(this, "edCertificadoTLS"), "Certificado TLS (PEM)");
-  linha(edChaveTLS = Campo(this, "edChaveTLS"), "Chave TLS (PEM)");
+  edCertificadoTLS = Campo(this, "edCertificadoTLS");
+  linha(edCertificadoTLS, "Certificado TLS (PEM)",
+        ComEscolhaDeArquivo(edCertificadoTLS, "btCertificadoTLS",
+                            "Certificados PEM (*.pem *.crt *.cer);;Todos os arquivos (*)"));
+  edChaveTLS = Campo(this, "edChaveTLS");
+  linha(edChaveTLS, "Chave TLS (PEM)",
+        ComEscolhaDeArquivo(edChaveTLS, "btChaveTLS",
+                            "Chaves PEM (*.pem *.key);;Todos os arquivos (*)"));
   auto* nota = new QLabel(QString::fromUtf8("Com certificado e chave, a porta atende só HTTPS.\n"
                                             "As mudanças valem na próxima verificação do serviço."),
                           this);
   grade->addWidget(nota, grade->rowCount(), 0, 1, 2);
   grade->setRowStretch(grade->rowCount(), 1);
   grade->setColumnStretch(1, 1);
+}
+
+QWidget* TAbaSeguranca::ComEscolhaDeArquivo(QLineEdit* campo, const char* nomeBotao,
+                                            const char* filtro) {
+  auto* celula = new QWidget(this);
+  auto* linha = new QHBoxLayout(celula);
+  linha->setContentsMargins(0, 0, 0, 0);
+  linha->setSpacing(2);
+  linha->addWidget(campo, 1);
+  auto* botao = new QToolButton(celula);
+  botao->setObjectName(QString::fromLatin1(nomeBotao));
+  botao->setText(QStringLiteral("..."));
+  botao->setToolTip(QString::fromUtf8("Escolher o arquivo"));
+  linha->addWidget(botao);
+  connect(botao, &QToolButton::clicked, this,
+          [this, campo, filtro] { EscolherArquivo(campo, filtro); });
+  return celula;
+}
+
+void TAbaSeguranca::EscolherArquivo(QLineEdit* campo, const char* filtro) {
+  const QString atual = campo->text().trimmed();
+  QFileDialog dialogo(this, QString::fromUtf8("Escolher arquivo PEM"),
+                      atual.isEmpty() ? FPastaInicial : QFileInfo(atual).absolutePath(),
+                      QString::fromUtf8(filtro));
+  dialogo.setObjectName(QStringLiteral("dlgArquivoTLS"));
+  dialogo.setFileMode(QFileDialog::ExistingFile);
+  if (!atual.isEmpty()) dialogo.selectFile(atual);
+  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  // A whole path: the service, started elsewhere, must find the same file.
+  campo->setText(
+      QDir::toNativeSeparators(QFileInfo(dialogo.selectedFiles().first()).absoluteFilePath()));
 }
 
 void TAbaSeguranca::Mostrar(const TConfigService& servico) {

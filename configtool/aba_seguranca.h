@@ -22,7 +22,9 @@ struct AcessoAoServico {
   static AcessoAoServico De(const TConfigService& servico);
 };
 
-// The "/paramupdate" request on `porta`, as the service described by `acesso` takes it.
+// A GET of `caminho` on `porta`, as the service described by `acesso` takes it.
+QNetworkRequest PedidoAoServico(const AcessoAoServico& acesso, int porta, const QString& caminho);
+// The "/paramupdate" request on `porta`.
 QNetworkRequest PedidoParamUpdate(const AcessoAoServico& acesso, int porta);
 // Over HTTPS the service's certificate is often its own, for a name other than the one called:
 // the reply goes on when the service presents exactly the configured certificate, and only then.
@@ -31,13 +33,18 @@ void ConfiarNoCertificadoDoServico(QNetworkReply* resposta, const AcessoAoServic
 // The "Segurança" tab: who may reach the service's API (its interface, its token, its TLS files).
 class TAbaSeguranca : public QWidget {
  public:
-  explicit TAbaSeguranca(QWidget* pai = nullptr);
+  // The file choosers start in `pastaInicial` while their field is empty.
+  explicit TAbaSeguranca(const QString& pastaInicial = {}, QWidget* pai = nullptr);
 
   void Mostrar(const TConfigService& servico);
   // Puts the tab's fields into `servico`.
   void Preencher(TConfigService& servico) const;
 
  private:
+  QWidget* ComEscolhaDeArquivo(QLineEdit* campo, const char* nomeBotao, const char* filtro);
+  void EscolherArquivo(QLineEdit* campo, const char* filtro);
+
+  QString FPastaInicial;
   QLineEdit* edEnderecoEscuta = nullptr;
   QLineEdit* edTokenAPI = nullptr;
   QCheckBox* cbMostrarToken = nullptr;

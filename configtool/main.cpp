@@ -6,6 +6,7 @@
 
 #include "base/regional.h"
 #include "configtool/aparencia.h"
+#include "configtool/instancias.h"
 #include "configtool/tela_config.h"
 
 namespace {
@@ -15,8 +16,10 @@ void MostrarAjuda() {
       "Uso: Ordivo [--dir PASTA]\n"
       "\n"
       "Edita o config.ini do ServiceTarvex e pede ao serviço que o releia.\n"
+      "Sem --dir, numa máquina com instâncias em /var/lib/tarvex (TARVEX_INSTANCIAS\n"
+      "nomeia outra pasta), oferece as balanças dessas instâncias.\n"
       "\n"
-      "  --dir PASTA   pasta do config.ini (por omissão, a do executável)\n"
+      "  --dir PASTA   pasta do config.ini (sem instâncias, por omissão a do executável)\n"
       "  --help        mostra esta ajuda\n"
       "  --version     mostra a versão");
 }
@@ -33,6 +36,7 @@ std::filesystem::path PastaDoExecutavel(const char* argv0) {
 int main(int argc, char** argv) {
   using namespace tarvex;
   std::filesystem::path pasta = PastaDoExecutavel(argv[0]);
+  bool pastaDada = false;
   // The options are read before Qt starts, so --help and --version need no display.
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--dir" && i + 1 < argc) {
       pasta = std::filesystem::absolute(argv[++i]);
+      pastaDada = true;
     } else {
       std::fprintf(stderr, "Ordivo: opção desconhecida: %s (veja --help)\n", argv[i]);
       return 2;
@@ -56,6 +61,15 @@ int main(int argc, char** argv) {
   // the numeric locale goes back to "C", as in the service.
   DefinirRegional(LerRegionalDoSistema());
   AplicarAparencia(aplicacao);
+  if (!pastaDada) {
+    // On a machine with instances, the executable's folder is no scale's: the operator chooses.
+    InstanciasDaMaquina instancias = ListarInstancias(RaizDasInstancias());
+    if (instancias.Oferecer()) {
+      TfrmInstancias seletor(std::move(instancias));
+      if (seletor.exec() != QDialog::Accepted || !seletor.Escolhida()) return 0;
+      pasta = seletor.Escolhida()->Pasta;
+    }
+  }
   TfrmTelaConfig janela(pasta);
   janela.show();
   return QApplication::exec();

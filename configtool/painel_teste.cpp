@@ -110,7 +110,6 @@ struct ParametrosTeste {
   TTvxSerialStop stop = TTvxSerialStop::s1;
   int dataBits = 8;
   int baud = 9600;
-  int intervalo = 200;
   std::string porta;
 };
 
@@ -138,7 +137,6 @@ ParametrosTeste LerParametros(const ControlesDaBalanca& c) {
   p.stop = static_cast<TTvxSerialStop>(Indice(c.cmbStopBits, "Stop Bits"));
   p.dataBits = NumeroDoItem(c.cmbDataBits, "Data Bits");
   p.baud = NumeroDoItem(c.cmbBaudRate, "Baud rate");
-  p.intervalo = LerInteiro(c.edIntervaloMonit->text().toStdString()).value_or(p.intervalo);
   p.porta = c.cmbPortaSerial->currentText().toStdString();
   return p;
 }
@@ -154,7 +152,6 @@ void Aplicar(TTvxBAL& balanca, const ParametrosTeste& p) {
   device.Baud(p.baud);
   balanca.Porta(p.porta);
   balanca.ArqLOG("");
-  balanca.Intervalo(p.intervalo);
 }
 
 std::vector<std::string> PortasDaMaquina() {
@@ -224,6 +221,7 @@ TPainelTeste::TPainelTeste(const ControlesDaBalanca& controles, QWidget* pai)
       FFila(std::make_unique<FilaDaBalanca>()),
       FBuscaDePortas(PortasDaMaquina) {
   setObjectName(QStringLiteral("pnOpcoes"));
+  TvxBAL1->Intervalo(kIntervaloMonitoraPainelMs);
   auto* grade = new QGridLayout(this);
   grade->setContentsMargins(6, 4, 6, 6);
   grade->setHorizontalSpacing(4);

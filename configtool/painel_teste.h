@@ -41,6 +41,10 @@ inline constexpr const char* kLeituraOK = "Leitura OK !";
 inline constexpr const char* kPrecoEnviado = "Preço/Kg enviado com sucesso";
 inline constexpr const char* kErroPreco = "Erro ao enviar Preço/Kg";
 
+// The period of the panel's own monitoring. The window's "Intervalo Monitora Balança (ms)" is
+// the service's setting: a test of the scale does not take it.
+inline constexpr int kIntervaloMonitoraPainelMs = 200;
+
 // The controls of the window that the panel reads when it activates the scale, and locks while
 // the scale is active.
 struct ControlesDaBalanca {
@@ -54,7 +58,6 @@ struct ControlesDaBalanca {
   QComboBox* cmbStopBits = nullptr;
   QComboBox* cmbHandShaking = nullptr;
   QLineEdit* edtTimeOut = nullptr;
-  QLineEdit* edIntervaloMonit = nullptr;
   QCheckBox* chbMonitorar = nullptr;
   QCheckBox* cbMonBalManuServ = nullptr;
   QAbstractButton* btSearchPorts = nullptr;

@@ -24,6 +24,7 @@
 #include "base/conversoes.h"
 #include "base/regional.h"
 #include "configtool/filtro_teclas.h"
+#include "configtool/instancias.h"
 #include "configtool/painel_teste.h"
 #include "configtool/validacao.h"
 #include "scale/modelos.h"
@@ -142,14 +143,14 @@ TfrmTelaConfig::TfrmTelaConfig(const std::filesystem::path& pastaConfig, QWidget
                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frmTelaConfig"));
-  setWindowTitle(QStringLiteral("Ordivo"));
+  setWindowTitle(Q(TituloDaJanela(pastaConfig)));
   setFixedSize(kLarguraJanela, kAlturaJanela);
 
   pcAbas = Criar<QTabWidget>(this, "pcAbas");
   pcAbas->addTab(CriarAbaService(), Q("Serviço"));
   pcAbas->addTab(CriarAbaBalanca(), Q("Balança"));
   pcAbas->addTab(CriarAbaWebhook(), Q("API (WebHook)"));
-  pcAbas->addTab(tsSeguranca = new TAbaSeguranca(), Q("Segurança"));
+  pcAbas->addTab(tsSeguranca = new TAbaSeguranca(Q(pastaConfig.string())), Q("Segurança"));
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(4, 4, 4, 4);
   raiz->setSpacing(4);
@@ -162,6 +163,7 @@ TfrmTelaConfig::TfrmTelaConfig(const std::filesystem::path& pastaConfig, QWidget
   FPArqConfigINI = pastaConfig / "config.ini";
   CentralizarNaTela();
   CarregarConfiguracao();
+  MostrarAcesso(AvaliarAcesso(pastaConfig));
 }
 
 QWidget* TfrmTelaConfig::CriarAbaService() {
@@ -266,7 +268,7 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
 
   pnOpcoes = new TPainelTeste(
       {this, pnConfig, cmbBalanca, cmbPortaSerial, cmbBaudRate, cmbDataBits, cmbParity, cmbStopBits,
-       cmbHandShaking, edtTimeOut, edIntervaloMonit, chbMonitorar, cbMonBalManuServ, btSearchPorts},
+       cmbHandShaking, edtTimeOut, chbMonitorar, cbMonBalManuServ, btSearchPorts},
       tsBalanca);
   pnOpcoes->setFixedWidth(kLarguraPainelTeste);
   auto* linha = new QHBoxLayout(tsBalanca);
@@ -311,7 +313,13 @@ QWidget* TfrmTelaConfig::CriarBarraInferior() {
   auto* barra = Criar<QWidget>(this, "pnBarra");
   auto* linha = new QHBoxLayout(barra);
   linha->setContentsMargins(0, 0, 0, 0);
-  linha->addStretch(1);
+  // What keeps this user from saving, where the buttons are; the room is free when all is well.
+  lbAcesso = Criar<QLabel>(barra, "lbAcesso");
+  lbAcesso->setWordWrap(true);
+  lbAcesso->setStyleSheet(QStringLiteral("color: #a40000;"));
+  lbAcesso->hide();
+  linha->addStretch(0);
+  linha->addWidget(lbAcesso, 1);
   btnSalvarConfig = Criar<QPushButton>(barra, "btnSalvarConfig");
   btnSalvarConfig->setText(QStringLiteral("Salvar Config"));
   btSair = Criar<QPushButton>(barra, "btSair");
@@ -321,6 +329,16 @@ QWidget* TfrmTelaConfig::CriarBarraInferior() {
   connect(btnSalvarConfig, &QPushButton::clicked, this, &TfrmTelaConfig::btnSalvarConfigClick);
   connect(btSair, &QPushButton::clicked, this, &QWidget::close);
   return barra;
+}
+
+void TfrmTelaConfig::MostrarAcesso(const AcessoAoConfig& acesso) {
+  const QString aviso = Q(acesso.Aviso);
+  lbAcesso->setText(aviso);
+  lbAcesso->setVisible(!aviso.isEmpty());
+  // A save could not write the file, or would put the defaults shown in place of a file that
+  // could not be read.
+  btnSalvarConfig->setEnabled(acesso.PodeLer && acesso.PodeGravar);
+  btnSalvarConfig->setToolTip(aviso);
 }
 
 void TfrmTelaConfig::CentralizarNaTela() {

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -17,6 +18,7 @@ class QToolButton;
 namespace tarvex {
 
 class TPainelTeste;
+struct AcessoAoConfig;
 
 // The texts the window shows after a save.
 inline constexpr const char* kSalvoEAtualizado =
@@ -64,6 +66,7 @@ class TfrmTelaConfig : public QWidget {
   QWidget* CriarAbaWebhook();
   QWidget* CriarBarraInferior();
   void CentralizarNaTela();
+  void MostrarAcesso(const AcessoAoConfig& acesso);
 
   void ConferirReal(QLineEdit* campo, const char* formato);
   void MostrarReal(QLineEdit* campo, double valor, int decimais);
@@ -117,6 +120,7 @@ class TfrmTelaConfig : public QWidget {
   QLineEdit* edTokenWebHook = nullptr;
   QToolButton* btSearchPorts = nullptr;
   TPainelTeste* pnOpcoes = nullptr;
+  QLabel* lbAcesso = nullptr;
   QPushButton* btnSalvarConfig = nullptr;
   QPushButton* btSair = nullptr;
 };

@@ -1,33 +1,25 @@
 #!/usr/bin/env bash
-# Takes a screenshot of each tab of Ordivo, the real program on a virtual X display (Xvfb),
-# into docs/: ordivo_servico.png, ordivo_balanca.png, ordivo_webhook.png, ordivo_seguranca.png.
-# The "Balança" tab is taken after its test panel has read a weight from the simulated Toledo on a
-# pseudo-terminal.
-# Usage: scripts/capturas.sh [ORDIVO]   (default build/bin/Ordivo; `make capturas` builds it;
-# SimuladorBalanca is taken from the same folder)
+# Takes screenshots of Ordivo, the real program on a virtual X display (Xvfb), into docs/: the
+# picker of this machine's scales (ordivo_instancias.png: two instances, one with its service
+# running), then each tab of the instance opened from it: ordivo_servico.png, ordivo_balanca.png,
+# ordivo_webhook.png, ordivo_seguranca.png. The "Balança" tab is taken after its test panel has
+# read a weight from the simulated Toledo on a pseudo-terminal.
+# Usage: scripts/capturas.sh [ORDIVO]   (default build/bin/Ordivo; `make capturas` builds it and
+# installs the tools through scripts/setup.sh; ServiceTarvex and SimuladorBalanca are taken from
+# the same folder)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ORDIVO=${1:-$ROOT/build/bin/Ordivo}
-SIMULADOR=$(dirname "$ORDIVO")/SimuladorBalanca
+BIN=$(dirname "$ORDIVO")
+SIMULADOR=$BIN/SimuladorBalanca
+SERVICO=$BIN/ServiceTarvex
 DESTINO=$ROOT/docs
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-# Only the screenshots use these: kept out of scripts/setup.sh.
-missing=()
-command -v Xvfb >/dev/null || missing+=(xvfb)
-command -v xdotool >/dev/null || missing+=(xdotool)
-command -v xwd >/dev/null || missing+=(x11-apps)
-command -v xwdtopnm >/dev/null || missing+=(netpbm)
-command -v xdpyinfo >/dev/null || missing+=(x11-utils)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "capturas: installing: ${missing[*]}"
-  as_root apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+for ferramenta in Xvfb xdotool xwd xwdtopnm pnmtopng xdpyinfo curl; do
+  command -v "$ferramenta" >/dev/null ||
+    { echo "capturas: $ferramenta ausente: rode scripts/setup.sh" >&2; exit 1; }
+done
 
 pasta=$(mktemp -d)
 pids=()
@@ -50,10 +42,46 @@ done
 porta_balanca=$(sed -n 's/^PORTA //p' "$pasta/simulador.out" | head -n 1)
 [ -n "$porta_balanca" ] || { echo "capturas: o simulador não começou" >&2; exit 1; }
 
-# A configured scale and webhook, so every control shows a value.
-cat >"$pasta/config.ini" <<INI
+# A port no program listens on, from `desde` up.
+porta_livre() {
+  local porta=$1
+  while (exec 9<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; do porta=$((porta + 1)); done
+  echo "$porta"
+}
+
+# Two instances of the service, as the package keeps them: balanca1 runs, on a simulated scale of
+# its own over TCP; balanca2, the one the tabs show, is stopped and tried by the test panel.
+instancias=$pasta/instancias
+mkdir -p "$instancias/balanca1" "$instancias/balanca2"
+porta1=$(porta_livre 50994)
+mkfifo "$pasta/simulador1.cmd"
+exec 4<>"$pasta/simulador1.cmd"
+"$SIMULADOR" --modelo 36 --tcp 0 --peso 0.5 <&4 >"$pasta/simulador1.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q '^PORTA ' "$pasta/simulador1.out" 2>/dev/null && break
+  sleep 0.05
+done
+cat >"$instancias/balanca1/config.ini" <<INI
 [Service]
-Porta=50994
+Porta=$porta1
+[Balanca]
+IdBalanca=CAIXA-01
+Modelo=36
+Porta=$(sed -n 's/^PORTA //p' "$pasta/simulador1.out" | head -n 1)
+INI
+"$SERVICO" --dir "$instancias/balanca1" --nome tarvex@balanca1 >"$pasta/servico.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  curl -s -o /dev/null "http://127.0.0.1:$porta1/test" && break
+  sleep 0.1
+done
+porta2=$(porta_livre $((porta1 + 1)))
+
+# A configured scale and webhook, so every control shows a value.
+cat >"$instancias/balanca2/config.ini" <<INI
+[Service]
+Porta=$porta2
 AtivarLog=S
 MonitorarBalancaManual=N
 IntervaloLeituraPesoMonitoraManual=500
@@ -98,17 +126,25 @@ pids+=($!)
 export DISPLAY=":$tela"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+# Started as from the desktop menu: no folder, so it offers the instances.
 LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$pasta \
-  "$ORDIVO" --dir "$pasta" >"$pasta/ordivo.log" 2>&1 &
+  TARVEX_INSTANCIAS=$instancias "$ORDIVO" >"$pasta/ordivo.log" 2>&1 &
 pids+=($!)
-janela=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ordivo$' | head -1)
-xdotool windowfocus --sync "$janela"
 
 capturar() {
   sleep 0.5
   xwd -silent -id "$janela" | xwdtopnm 2>/dev/null | pnmtopng >"$DESTINO/$1"
   echo "capturas: $DESTINO/$1"
 }
+janela=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ordivo - Balanças$' | head -1)
+xdotool windowfocus --sync "$janela"
+# Until both services were asked.
+sleep 1.5
+capturar ordivo_instancias.png
+xdotool key Down Return
+
+janela=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ordivo - balanca2$' | head -1)
+xdotool windowfocus --sync "$janela"
 capturar ordivo_servico.png
 xdotool key ctrl+Tab
 # "Ativar", then "Ler Peso", where the fixed window places them (Qt's widgets are no windows of

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo,
-# Xvfb for the screenshots of its window).
+# Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo;
+# Xvfb, xdotool, xwd and netpbm for `make capturas`, the screenshots of its window).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
 set -euo pipefail
 
@@ -12,6 +12,7 @@ PACKAGES=(
   locales curl
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
+  xdotool x11-apps x11-utils netpbm
 )
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,11 +2,14 @@
 // and hint, the defaults without a file, the keyboard order, and that every tab fits.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "scale/modelos.h"
 #include "tests/comum/apoio.h"
@@ -234,6 +237,47 @@ class TesteJanela : public QObject {
     int livre =
         pagina->width() - (parametros->mapTo(pagina, QPoint(0, 0)).x() + parametros->width());
     QVERIFY2(livre >= kLarguraPainelTeste, qPrintable(QString::number(livre)));
+  }
+
+  // The buttons beside the certificate and the key open a file chooser: a chosen file goes into
+  // its field as a whole path, a cancel leaves the field as it was.
+  void EscolherCertificadoEChave() {
+    PastaTemporaria pasta;
+    GravarArquivo(pasta.Caminho() / "servico.crt", "-");
+    GravarArquivo(pasta.Caminho() / "servico.key", "-");
+    Tela tela(pasta.Caminho());
+    tela.Achar<QTabWidget>("pcAbas")->setCurrentIndex(3);
+    tela->show();
+    struct Caso {
+      const char* botao;
+      const char* campo;
+      const char* arquivo;  // nullptr: the chooser is cancelled
+    };
+    const Caso casos[] = {{"btCertificadoTLS", "edCertificadoTLS", "servico.crt"},
+                          {"btChaveTLS", "edChaveTLS", "servico.key"},
+                          {"btChaveTLS", "edChaveTLS", nullptr}};
+    QString esperado;
+    for (const auto& c : casos) {
+      QString pastaVista;
+      QTimer escolher;
+      connect(&escolher, &QTimer::timeout, [&] {
+        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialogo || !dialogo->isVisible()) return;
+        escolher.stop();
+        pastaVista = dialogo->directory().absolutePath();
+        if (!c.arquivo) return dialogo->reject();
+        dialogo->selectFile(QString::fromStdString((pasta.Caminho() / c.arquivo).string()));
+        static_cast<QDialog*>(dialogo)->accept();
+      });
+      escolher.start(10);
+      tela.Achar<QToolButton>(c.botao)->click();
+      if (c.arquivo) {
+        // Empty, the field's chooser starts in the folder of config.ini.
+        QCOMPARE(pastaVista, QString::fromStdString(pasta.Caminho().string()));
+        esperado = QString::fromStdString((pasta.Caminho() / c.arquivo).string());
+      }
+      QCOMPARE(tela.TextoDe(c.campo), esperado);
+    }
   }
 };
 

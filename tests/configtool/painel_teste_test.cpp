@@ -339,6 +339,23 @@ class TestePainel : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return bancada.Rotulo("sttPeso") == U("3,000"); }, 5000));
   }
 
+  // The panel monitors with its own period: the service's "Intervalo Monitora Balança (ms)",
+  // however long or switched off, leaves the weights of the test coming as they come.
+  void MonitorarComOPeriodoDoPainel() {
+    RegionalTemporaria virgula(',');
+    for (const char* intervaloDoServico : {"60000", "0"}) {
+      Dialogos dialogos;
+      SimuladorBalancaTeste lider({"--pty", "--modelo", "11", "--peso", "4.5"});
+      Bancada bancada(lider.Porta(), 11);
+      bancada->Escrever("edIntervaloMonit", QString::fromLatin1(intervaloDoServico));
+      bancada->Marcar("chbMonitorar", true);
+      QVERIFY(bancada.Ativar());
+      QVERIFY2(QTest::qWaitFor([&] { return bancada.Rotulo("sttPeso") == U("4,500"); }, 10000),
+               intervaloDoServico);
+      QCOMPARE(bancada->TextoDe("edIntervaloMonit"), QString::fromLatin1(intervaloDoServico));
+    }
+  }
+
   // Closing during a read waits for its end, then closes the window and frees the port.
   void FecharDuranteALeitura() {
     Dialogos dialogos;
