@@ -2,9 +2,13 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -165,6 +169,51 @@ TEST_F(MetricasProcesso, BalancaQueSomeEVoltaContaAQuedaEAReconexao) {
   ASSERT_TRUE(teste::EsperarAte([&] { return Metricas()["tarvex_balanca_conectada"] == 1; }));
   EXPECT_EQ(Metricas()["tarvex_balanca_reconexoes_total"],
             antes.at("tarvex_balanca_reconexoes_total") + 1);
+}
+
+// The queries of a Grafana dashboard: its panels' expressions and its variables' queries.
+void ColetarConsultas(const nlohmann::json& no, std::vector<std::string>& consultas) {
+  if (no.is_object()) {
+    for (const auto& [chave, valor] : no.items()) {
+      if ((chave == "expr" || chave == "query") && valor.is_string())
+        consultas.push_back(valor.get<std::string>());
+      else
+        ColetarConsultas(valor, consultas);
+    }
+  } else if (no.is_array()) {
+    for (const auto& item : no) ColetarConsultas(item, consultas);
+  }
+}
+
+TEST_F(MetricasProcesso, PainelDoGrafanaSoConsultaMetricasExportadas) {
+  EXPECT_EQ(Status("/api/v1/peso", kToken), 200);
+  const std::string texto = Texto();
+  const auto painel = nlohmann::json::parse(
+      teste::LerArquivo(std::filesystem::path(TARVEX_FONTE_DIR) / "docs/grafana/tarvex.json"));
+  std::vector<std::string> consultas;
+  ColetarConsultas(painel, consultas);
+  ASSERT_GE(consultas.size(), 10u);
+  const std::regex nomeDeMetrica(R"(\b(tarvex|process)_[a-z_]+)");
+  std::set<std::string> nomes;
+  for (const std::string& consulta : consultas)
+    for (std::sregex_iterator it(consulta.begin(), consulta.end(), nomeDeMetrica), fim; it != fim;
+         ++it)
+      nomes.insert(it->str());
+  for (const char* painelPede :
+       {"tarvex_balanca_conectada", "tarvex_leituras_total", "tarvex_webhook_envios_total",
+        "tarvex_leitura_duracao_seconds_bucket"})
+    EXPECT_TRUE(nomes.count(painelPede)) << painelPede;
+  auto familia = [&](const std::string& nome) {
+    return texto.find("# TYPE " + nome + " ") != std::string::npos;
+  };
+  for (const std::string& nome : nomes) {
+    // A histogram's series are named after its family.
+    bool serieDeHistograma = false;
+    for (const std::string sufixo : {"_bucket", "_sum", "_count"})
+      serieDeHistograma |=
+          nome.ends_with(sufixo) && familia(nome.substr(0, nome.size() - sufixo.size()));
+    EXPECT_TRUE(familia(nome) || serieDeHistograma) << nome;
+  }
 }
 
 }  // namespace
