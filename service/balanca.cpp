@@ -251,6 +251,7 @@ double TBalancaService::LerDaBalanca(int MillisecTimeOut) {
   try {
     peso = FBalanca->LePeso(MillisecTimeOut);
   } catch (...) {
+    // Counted as the no-reading code, which is what the callers make of an error.
     MetricasDoServico().ContarLeitura(kSemLeitura, std::chrono::steady_clock::now() - inicio);
     throw;
   }
