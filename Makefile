@@ -8,7 +8,7 @@ MODELO ?=
 FUZZ_SECONDS ?= 150
 FUZZ_TARGETS := interpretacao ini cadastro json_escrita
 
-.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench capturas package clean format
+.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench capturas figuras package clean format
 
 all: build
 
@@ -69,6 +69,10 @@ package: setup
 # Screenshots of each tab of Ordivo into docs/, from the real program under Xvfb.
 capturas: build
 	@scripts/capturas.sh
+
+# The documentation's pictures (docs/*.svg) from their Graphviz sources (docs/*.dot).
+figuras: setup
+	@scripts/figuras.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

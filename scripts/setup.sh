@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo;
-# Xvfb, xdotool, xwd and netpbm for `make capturas`, the screenshots of its window).
+# Xvfb, xdotool, xwd and netpbm for `make capturas`, the screenshots of its window; promtool for
+# the metrics; Graphviz for the docs' picture).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
   xdotool x11-apps x11-utils netpbm
+  prometheus graphviz
 )
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,6 +53,11 @@ if [ -n "$missing" ]; then
   as_root apt-get update -qq
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends $missing
+  # Only its promtool is ours (the tests check the service's metrics with it): the Prometheus
+  # server the package starts is stopped and kept from starting at boot.
+  if echo "$missing" | grep -qw prometheus && [ -d /run/systemd/system ]; then
+    as_root systemctl disable --now prometheus >/dev/null 2>&1 || true
+  fi
 fi
 
 if locale_missing; then

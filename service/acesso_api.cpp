@@ -6,6 +6,7 @@
 #include "base/conversoes.h"
 #include "base/json_escrita.h"
 #include "service/logger.h"
+#include "service/metricas.h"
 
 namespace tarvex {
 
@@ -73,11 +74,18 @@ std::optional<RespostaHttp> ControleAcesso::Avaliar(const std::string& endereco,
                                                     Relogio::time_point agora) {
   if (token_.empty()) return std::nullopt;
   std::lock_guard trava(mutex_);
-  if (auto bloqueio = SeBloqueado(endereco, pedido, agora)) return bloqueio;
-  if (!autorizacao) return Recusar(endereco, pedido, "sem token", agora);
+  auto recusar = [&](MotivoRecusa motivo, const char* texto) {
+    MetricasDoServico().ContarRecusa(motivo);
+    return Recusar(endereco, pedido, texto, agora);
+  };
+  if (auto bloqueio = SeBloqueado(endereco, pedido, agora)) {
+    MetricasDoServico().ContarRecusa(MotivoRecusa::Bloqueado);
+    return bloqueio;
+  }
+  if (!autorizacao) return recusar(MotivoRecusa::SemToken, "sem token");
   const auto token = TokenDoCabecalho(*autorizacao);
-  if (!token) return Recusar(endereco, pedido, "cabeçalho Authorization malformado", agora);
-  if (!TokensIguais(*token, token_)) return Recusar(endereco, pedido, "token inválido", agora);
+  if (!token) return recusar(MotivoRecusa::Malformado, "cabeçalho Authorization malformado");
+  if (!TokensIguais(*token, token_)) return recusar(MotivoRecusa::TokenInvalido, "token inválido");
   clientes_.erase(endereco);
   return std::nullopt;
 }

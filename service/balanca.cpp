@@ -11,6 +11,7 @@
 #include "service/estado.h"
 #include "service/inicializar.h"
 #include "service/logger.h"
+#include "service/metricas.h"
 #include "service/webhook_service.h"
 
 namespace tarvex {
@@ -127,6 +128,7 @@ bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool
                              ". Porta onde a balança está configurada!";
       GravarLog(mensagem);
       DefinirStatus(kConectado);
+      MetricasDoServico().ContarConexao(true);
       if (avisaAPI) avisos.push_back(mensagem);
       return true;
     }
@@ -134,6 +136,7 @@ bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool
                            ". Verifique se a balança está ligada e conectada com o computador! - "
                            "Serviço está tentando reconectar com a balança...";
     DefinirStatus(kDesconectado);
+    MetricasDoServico().ContarConexao(false);
     if (avisaAPI) avisos.push_back(mensagem);
     if (!ignoraLogErro) GravarLog(mensagem);
     return false;
@@ -141,6 +144,7 @@ bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool
     // The scale did not open: whoever asks (the API, the webhook) is told so, rather than
     // keep an empty or stale status.
     DefinirStatus(kDesconectado);
+    MetricasDoServico().ContarConexao(false);
     if (ignoraLogErro) return false;
     std::string mensagem = MensagemDeErroAoConectar(erro.what());
     GravarLog(mensagem);
@@ -212,7 +216,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
         Pausar();
         continue;
       }
-      resultado = FBalanca->LePeso(config.TimeOutLePeso);
+      resultado = LerDaBalanca(config.TimeOutLePeso);
       if (LeituraValida(resultado)) {
         log(ClassNameGet + " - Peso recebido: " + Peso3(resultado));
         lido = true;
@@ -241,13 +245,27 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   return resultado;
 }
 
+double TBalancaService::LerDaBalanca(int MillisecTimeOut) {
+  const auto inicio = std::chrono::steady_clock::now();
+  double peso = kSemLeitura;
+  try {
+    peso = FBalanca->LePeso(MillisecTimeOut);
+  } catch (...) {
+    // Counted as the no-reading code, which is what the callers make of an error.
+    MetricasDoServico().ContarLeitura(kSemLeitura, std::chrono::steady_clock::now() - inicio);
+    throw;
+  }
+  MetricasDoServico().ContarLeitura(peso, std::chrono::steady_clock::now() - inicio);
+  return peso;
+}
+
 double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
   std::lock_guard trava(FTroca);
   const TConfigBalanca config = ConfigBalanca.Copia();
   double resultado = kSemLeitura;
   for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro; ++tentativa) {
     try {
-      resultado = FBalanca->LePeso(config.TimeOutLePeso);
+      resultado = LerDaBalanca(config.TimeOutLePeso);
       if (!config.CompararPesoAnterior && resultado == 0) {
         const bool verificaTerminador = !Aparar(config.CaracterTerminator).empty();
         const char terminador = static_cast<char>(config.CharCaracterTerminator & 0xFF);
@@ -260,7 +278,7 @@ double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool Ig
         for (int i = 0; i < config.QtdConsistirPesoZeroMonitor; ++i) {
           FRespostaBal = FBalanca->UltimaResposta();
           Esperar(esperas::kConfirmacaoZero);
-          resultado = FBalanca->LePeso(config.TimeOutLePeso);
+          resultado = LerDaBalanca(config.TimeOutLePeso);
           if (FBalanca->UltimaResposta() != FRespostaBal) {
             resultado = kPesoInstavel;
             break;

@@ -65,6 +65,8 @@ class TBalancaService {
   bool DesconectarTravado();
   void AtualizarNomeLogTravado();
   double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog);
+  // One weight request to the scale, timed and counted for the metrics.
+  double LerDaBalanca(int MillisecTimeOut);
   bool ProcurarPortaBalanca();
   // `enviar` runs on the open scale and tells whether the scale took it; `oQue` names it in the
   // log and in the errors.

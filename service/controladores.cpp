@@ -18,8 +18,10 @@
 #include "service/config.h"
 #include "service/estado.h"
 #include "service/inicializar.h"
+#include "service/metricas.h"
 #include "service/respostas.h"
 #include "service/salvar_config.h"
+#include "service/servidor_http.h"
 
 namespace tarvex {
 namespace {
@@ -305,6 +307,13 @@ RespostaApi TServiceController::CadastrarService(const std::string& corpo) {
   });
 }
 
+RespostaApi TMetricasController::GetMetricas() {
+  const auto servidor = ServidorHTTP.Obter();
+  return {200, kTipoMetricas,
+          MetricasDoServico().Texto(servidor ? servidor->RespostasPorRota()
+                                             : std::vector<RespostasDaRota>{})};
+}
+
 namespace {
 
 TratadorHttp Tratador(RespostaApi (*controlador)()) {
@@ -335,6 +344,7 @@ TratadoresApi TratadoresDoServico() {
   t.CadastrarBalanca = Tratador(&TBalancaController::CadastrarBalanca);
   t.CadastrarWebhook = Tratador(&TWebhookController::CadastrarWebhook);
   t.CadastrarService = Tratador(&TServiceController::CadastrarService);
+  t.GetMetricas = Tratador(&TMetricasController::GetMetricas);
   return t;
 }
 

@@ -46,6 +46,11 @@ struct TServiceController {
   static RespostaApi CadastrarService(const std::string& corpo);
 };
 
+// The service's counters and the process's figures for a monitoring system (Prometheus).
+struct TMetricasController {
+  static RespostaApi GetMetricas();
+};
+
 // The routes of the API bound to these controllers and to the parameter reload.
 TratadoresApi TratadoresDoServico();
 

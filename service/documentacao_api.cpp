@@ -37,8 +37,18 @@ Json Referencia(const TipoDocumentado& tipo) {
   return {{"$ref", "#/definitions/" + tipo.Nome}};
 }
 
+// Swagger 2.0 puts the base path before every path, so a route outside it climbs out with "..",
+// which clients resolve: "/api/v1" + "/../../metrics" is "/metrics".
+std::string ForaDaBase(const std::string& caminho, const std::string& base) {
+  std::string subida;
+  for (std::size_t i = 0; i < base.size(); ++i)
+    if (base[i] == '/' && i + 1 < base.size() && base[i + 1] != '/') subida += "/..";
+  return subida + caminho;
+}
+
 std::string CaminhoRelativo(const std::string& caminho, const std::string& base) {
-  if (base.empty() || caminho.rfind(base, 0) != 0) return caminho;
+  if (base.empty()) return caminho;
+  if (caminho.rfind(base, 0) != 0) return ForaDaBase(caminho, base);
   std::string resto = caminho.substr(base.size());
   return resto.empty() || resto.front() != '/' ? "/" + resto : resto;
 }
@@ -77,7 +87,7 @@ class Documento {
                              {"required", true},
                              {"schema", Usar(operacao.Corpo->Tipo)}}};
     }
-    json["produces"] = {"application/json"};
+    json["produces"] = {operacao.Produz};
     json["responses"] = Respostas(operacao.Respostas);
     AcrescentarTag(operacao.Tag);
     raiz_["paths"][CaminhoRelativo(rota.Caminho, caminhoBase)][Minusculas(rota.Metodo)] =

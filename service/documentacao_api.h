@@ -38,6 +38,8 @@ struct OperacaoDocumentada {
   std::string Descricao;
   std::optional<ParametroCorpo> Corpo;
   std::vector<RespostaDocumentada> Respostas;
+  // The content type of the answers.
+  std::string Produz = "application/json";
 };
 
 struct RotaDocumentada {

@@ -164,6 +164,17 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
          {400, "Corpo inválido ou comando desconhecido", erro},
          {409, "O modelo da balança não recebe comandos", erro},
          {503, "Não foi possível conectar à balança", erro}}}},
+      {"GET",
+       "/metrics",
+       t.GetMetricas,
+       Execucao::PodeEsperar,
+       {"Service",
+        "Obter Métricas",
+        "Leituras por resultado e sua duração, envios ao webhook, conexão com a balança, "
+        "respostas da API e recusas de token, no formato de texto do Prometheus (versão 0.0.4)",
+        std::nullopt,
+        {{200, "Métricas retornadas com sucesso", {}}},
+        kTipoMetricas}},
   };
 }
 

@@ -16,6 +16,7 @@ struct TratadoresApi {
   TratadorHttp CadastrarService;
   TratadorHttp EnviarPrecoKg;
   TratadorHttp EnviarComando;
+  TratadorHttp GetMetricas;
 };
 
 // The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.

@@ -24,13 +24,18 @@ bool MetodoComCorpo(const std::string& metodo) {
 void Roteador::Registrar(const std::string& metodo, const std::string& caminho,
                          TratadorHttp tratador, std::optional<OperacaoDocumentada> documentacao,
                          Execucao execucao) {
-  Rota nova{metodo, caminho, std::make_shared<const TratadorHttp>(std::move(tratador)),
-            std::move(documentacao), execucao};
+  Rota nova{metodo,
+            caminho,
+            std::make_shared<const TratadorHttp>(std::move(tratador)),
+            std::move(documentacao),
+            execucao,
+            std::make_shared<ContagemRespostas>()};
   std::unique_lock trava(mutex_);
   auto existente = std::find_if(rotas_.begin(), rotas_.end(), [&](const Rota& rota) {
     return rota.Metodo == metodo && rota.Caminho == caminho;
   });
   if (existente != rotas_.end()) {
+    nova.Respostas = std::move(existente->Respostas);
     *existente = std::move(nova);
   } else {
     rotas_.push_back(std::move(nova));
@@ -114,6 +119,30 @@ std::vector<RotaDocumentada> Roteador::Documentadas() const {
     if (rota.Documentacao) documentadas.push_back({rota.Metodo, rota.Caminho, *rota.Documentacao});
   }
   return documentadas;
+}
+
+void Roteador::ContarResposta(const std::string& metodo, const std::string& caminho,
+                              int status) const {
+  std::shared_lock trava(mutex_);
+  for (const Rota& rota : rotas_) {
+    if (rota.Metodo == metodo && rota.Caminho == caminho) return rota.Respostas->Contar(status);
+  }
+  semRota_.Contar(status);
+}
+
+std::vector<RespostasDaRota> Roteador::Respostas() const {
+  auto copiar = [](const ContagemRespostas& contagem) {
+    std::array<std::uint64_t, 4> porClasse{};
+    for (std::size_t i = 0; i < porClasse.size(); ++i)
+      porClasse[i] = contagem.porClasse[i].load(std::memory_order_relaxed);
+    return porClasse;
+  };
+  std::shared_lock trava(mutex_);
+  std::vector<RespostasDaRota> respostas;
+  for (const Rota& rota : rotas_)
+    respostas.push_back({rota.Metodo, rota.Caminho, copiar(*rota.Respostas)});
+  respostas.push_back({"outro", "outra", copiar(semRota_)});
+  return respostas;
 }
 
 }  // namespace tarvex

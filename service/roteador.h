@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "service/documentacao_api.h"
+#include "service/metricas.h"
 
 namespace tarvex {
 
@@ -61,6 +62,12 @@ class Roteador {
   std::string CaminhoBase() const;
   std::vector<RotaDocumentada> Documentadas() const;
 
+  // Counts an answer under its route; one with no route (an unknown path or method, or a
+  // request that could not be read) counts under "outra", so a client never adds labels.
+  void ContarResposta(const std::string& metodo, const std::string& caminho, int status) const;
+  // Every route's answers in registration order, then those without a route.
+  std::vector<RespostasDaRota> Respostas() const;
+
  private:
   struct Rota {
     std::string Metodo;
@@ -68,6 +75,8 @@ class Roteador {
     std::shared_ptr<const TratadorHttp> Tratador;
     std::optional<OperacaoDocumentada> Documentacao;
     Execucao Modo;
+    // Kept when the route's handler is replaced.
+    std::shared_ptr<ContagemRespostas> Respostas;
   };
 
   std::shared_ptr<const TratadorHttp> TratadorDe(const std::string& metodo,
@@ -77,6 +86,7 @@ class Roteador {
   mutable std::shared_mutex mutex_;
   std::vector<Rota> rotas_;
   std::string caminhoBase_;
+  mutable ContagemRespostas semRota_;
 };
 
 // Methods whose requests may carry a body that the server reads.

@@ -372,6 +372,9 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   }
 
   void LerCabecalho() {
+    // A request that cannot be read counts as one without a route, not as the one before it.
+    metodo_.clear();
+    caminho_.clear();
     leitor_.emplace();
     leitor_->header_limit(static_cast<std::uint32_t>(Limites().tamanhoMaximoCabecalho));
     // The length a request announces is judged once its headers are in, against its route.
@@ -521,6 +524,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   }
 
   void MontarResposta(RespostaHttp origem) {
+    escuta_.rotas.ContarResposta(metodo_, caminho_, origem.Status);
     cabecalho_ = LinhaDeStatus(versao_, origem.Status);
     cabecalho_ += Cors();
     for (const auto& [nome, valor] : origem.Cabecalhos) {
@@ -679,6 +683,10 @@ void ServidorHttp::Registrar(const std::string& metodo, const std::string& camin
 
 void ServidorHttp::DefinirCaminhoBase(std::string caminho) {
   rotas_.DefinirCaminhoBase(std::move(caminho));
+}
+
+std::vector<RespostasDaRota> ServidorHttp::RespostasPorRota() const {
+  return rotas_.Respostas();
 }
 
 std::string ServidorHttp::DocumentoApi() const {

@@ -105,6 +105,8 @@ class ServidorHttp {
   int PortaEscutada() const { return portaEscutada_; }
 
   std::string DocumentoApi() const;
+  // The answers given so far by route and status class, across every listen.
+  std::vector<RespostasDaRota> RespostasPorRota() const;
 
   static std::filesystem::path PastaSwaggerUiPadrao();
 

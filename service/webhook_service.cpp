@@ -14,6 +14,7 @@
 #include "base/conversoes.h"
 #include "service/config.h"
 #include "service/logger.h"
+#include "service/metricas.h"
 
 namespace tarvex {
 
@@ -228,6 +229,14 @@ bool Sucesso(int status) {
   return status >= 200 && status <= 299;
 }
 
+// As the log tells it: a send that kept an error went unanswered, even when a later attempt
+// was answered.
+DesfechoEnvioWebhook Desfecho(bool ok, const ResultadoTentativa& ultima, const std::string& erro) {
+  if (ok) return DesfechoEnvioWebhook::Aceito;
+  if (ultima.status > 0 && erro.empty()) return DesfechoEnvioWebhook::Recusado;
+  return DesfechoEnvioWebhook::SemResposta;
+}
+
 ObjetoJson CorpoPeso(const std::string& ocupacao, double peso, double pesoAnterior,
                      const TConfigWebHook& webhook) {
   const auto service = ConfigService.Copia();
@@ -301,6 +310,7 @@ bool EnviarParaAPI(const std::string& tipo, const std::string& url, const std::s
   } catch (const std::exception& e) {
     erro = e.what();
   }
+  MetricasDoServico().ContarEnvioWebhook(TipoDoEnvio(tipo), Desfecho(ok, ultima, erro));
   if (ok) return true;
   if (ultima.status <= 0 || !erro.empty()) MarcarOffline(erro);
   if (tipo == kTesteAPI) return false;

@@ -23,7 +23,7 @@ TratadoresApi TratadoresNomeados() {
   return {nomeado("ParamUpdate"),      nomeado("GetPeso"),          nomeado("GetBalanca"),
           nomeado("GetWebhook"),       nomeado("GetService"),       nomeado("CadastrarBalanca"),
           nomeado("CadastrarWebhook"), nomeado("CadastrarService"), nomeado("EnviarPrecoKg"),
-          nomeado("EnviarComando")};
+          nomeado("EnviarComando"),    nomeado("GetMetricas")};
 }
 
 // The values of the page's src="..." and href="..." attributes.
@@ -62,11 +62,10 @@ class ServidorDocumentado : public ::testing::Test {
 
 TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
   Iniciar(TratadoresNomeados());
-  const std::pair<const char*, const char*> gets[] = {{"/paramupdate", "ParamUpdate"},
-                                                      {"/api/v1/peso", "GetPeso"},
-                                                      {"/api/v1/balanca", "GetBalanca"},
-                                                      {"/api/v1/webhook", "GetWebhook"},
-                                                      {"/api/v1/service", "GetService"}};
+  const std::pair<const char*, const char*> gets[] = {
+      {"/paramupdate", "ParamUpdate"},   {"/api/v1/peso", "GetPeso"},
+      {"/api/v1/balanca", "GetBalanca"}, {"/api/v1/webhook", "GetWebhook"},
+      {"/api/v1/service", "GetService"}, {"/metrics", "GetMetricas"}};
   for (const auto& [caminho, nome] : gets) {
     auto r = cliente->Get(caminho);
     ASSERT_TRUE(r) << caminho;
@@ -111,8 +110,11 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
 
   std::vector<std::string> caminhos;
   for (const auto& [caminho, operacoes] : documento["paths"].items()) caminhos.push_back(caminho);
-  EXPECT_EQ(caminhos, (std::vector<std::string>{"/peso", "/balanca", "/webhook", "/service",
-                                                "/balanca/preco", "/balanca/comando"}));
+  // The metrics live outside the base path: the document climbs out of it, as Swagger 2.0
+  // puts the base path before every path.
+  EXPECT_EQ(caminhos,
+            (std::vector<std::string>{"/peso", "/balanca", "/webhook", "/service", "/balanca/preco",
+                                      "/balanca/comando", "/../../metrics"}));
 
   struct Operacao {
     const char* caminho;
@@ -190,6 +192,14 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
        "visor e não responde aos comandos",
        {"200", "400", "409", "503"},
        "TEnvioResponse"},
+      {"/../../metrics",
+       "get",
+       "Service",
+       "Obter Métricas",
+       "Leituras por resultado e sua duração, envios ao webhook, conexão com a balança, "
+       "respostas da API e recusas de token, no formato de texto do Prometheus (versão 0.0.4)",
+       {"200"},
+       ""},
   };
   for (const Operacao& o : operacoes) {
     SCOPED_TRACE(std::string(o.metodo) + " " + o.caminho);
@@ -215,6 +225,9 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   EXPECT_EQ(corpo["required"], true);
   EXPECT_EQ(corpo["schema"]["$ref"], "#/definitions/TWebhookResponse");
   EXPECT_FALSE(documento["paths"]["/peso"]["get"].contains("parameters"));
+  EXPECT_EQ(documento["paths"]["/peso"]["get"]["produces"], Json::array({"application/json"}));
+  EXPECT_EQ(documento["paths"]["/../../metrics"]["get"]["produces"],
+            Json::array({"text/plain; version=0.0.4; charset=utf-8"}));
   EXPECT_EQ(documento["paths"]["/balanca/preco"]["post"]["parameters"][0]["schema"]["$ref"],
             "#/definitions/TPrecoKgRequest");
   EXPECT_EQ(documento["paths"]["/balanca/comando"]["post"]["parameters"][0]["schema"]["$ref"],
