@@ -159,7 +159,7 @@ ValorConfig LerMembro(const Json& objeto, const char* nome, const ValorConfig& p
 // Each member is assigned as soon as it is read, so a later failure keeps the earlier ones.
 template <class R>
 void LerSecao(const Json& objeto, Registro<R>& registro) {
-  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Post)) {
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Post)) {
     ValorConfig valor =
         AplicarRegra(campo->RegraPost.value_or(campo->RegraLeitura),
                      LerMembro(objeto, campo->Nome, campo->PadraoPost), campo->PadraoPost);

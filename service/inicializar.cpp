@@ -90,7 +90,7 @@ std::string TextoNoRelatorio(const ValorConfig& valor, int casasDecimais) {
 template <class R>
 void ExibirSecao(const R& registro) {
   GravarLog(Descricao<R>().TituloRelatorio);
-  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Relatorio)) {
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Relatorio)) {
     if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
     Detalhe(std::string(campo->Rotulo) + ": " +
             (campo->Sigiloso
