@@ -513,9 +513,7 @@ const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>() {
 }
 
 bool TextoParaBool(const std::string& texto) {
-  std::string maiusculo = texto;
-  for (char& c : maiusculo)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string maiusculo = Maiusculas(texto);
   return maiusculo == "TRUE" || maiusculo == "S";
 }
 

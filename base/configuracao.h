@@ -37,6 +37,15 @@ struct TConfigService {
   std::string ChaveTLS;
 };
 
+// The API speaks HTTPS, and only HTTPS, when both its certificate and its key are named; one
+// without the other leaves it plain HTTP.
+inline bool TlsLigado(std::string_view certificado, std::string_view chave) {
+  return !certificado.empty() && !chave.empty();
+}
+inline bool TlsLigado(const TConfigService& servico) {
+  return TlsLigado(servico.CertificadoTLS, servico.ChaveTLS);
+}
+
 struct TConfigBalanca {
   std::string IdBalanca;
   int Modelo = 0;
