@@ -10,21 +10,13 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include "configtool/apoio_qt.h"
+
 namespace tarvex {
 namespace {
 
-QString Q(const std::string& texto) {
-  return QString::fromStdString(texto);
-}
-
 std::string Aparado(const QLineEdit* campo) {
   return campo->text().trimmed().toStdString();
-}
-
-QLineEdit* Campo(QWidget* pai, const char* nome) {
-  auto* campo = new QLineEdit(pai);
-  campo->setObjectName(QString::fromLatin1(nome));
-  return campo;
 }
 
 // Every interface: the service is on this machine, so it is called there.
@@ -40,7 +32,7 @@ QSslCertificate CertificadoDoArquivo(const std::string& caminho) {
 }  // namespace
 
 AcessoAoServico AcessoAoServico::De(const TConfigService& servico) {
-  const bool tls = !servico.CertificadoTLS.empty() && !servico.ChaveTLS.empty();
+  const bool tls = TlsLigado(servico);
   return {servico.EnderecoEscuta, servico.TokenAPI, tls ? servico.CertificadoTLS : std::string()};
 }
 
@@ -81,10 +73,10 @@ TAbaSeguranca::TAbaSeguranca(QWidget* pai) : QWidget(pai) {
     grade->addWidget(texto, l, 0);
     grade->addWidget(campo, l, 1);
   };
-  linha(edEnderecoEscuta = Campo(this, "edEnderecoEscuta"), "Endereço de escuta");
+  linha(edEnderecoEscuta = Criar<QLineEdit>(this, "edEnderecoEscuta"), "Endereço de escuta");
   edEnderecoEscuta->setPlaceholderText(
       QString::fromUtf8("todas as interfaces (127.0.0.1: só esta máquina)"));
-  linha(edTokenAPI = Campo(this, "edTokenAPI"), "Token da API");
+  linha(edTokenAPI = Criar<QLineEdit>(this, "edTokenAPI"), "Token da API");
   edTokenAPI->setEchoMode(QLineEdit::Password);
   edTokenAPI->setPlaceholderText(QString::fromUtf8("vazio: API aberta"));
   cbMostrarToken = new QCheckBox(QString::fromUtf8("Mostrar token"), this);
@@ -93,8 +85,8 @@ TAbaSeguranca::TAbaSeguranca(QWidget* pai) : QWidget(pai) {
   connect(cbMostrarToken, &QCheckBox::toggled, this, [this](bool mostrar) {
     edTokenAPI->setEchoMode(mostrar ? QLineEdit::Normal : QLineEdit::Password);
   });
-  linha(edCertificadoTLS = Campo(this, "edCertificadoTLS"), "Certificado TLS (PEM)");
-  linha(edChaveTLS = Campo(this, "edChaveTLS"), "Chave TLS (PEM)");
+  linha(edCertificadoTLS = Criar<QLineEdit>(this, "edCertificadoTLS"), "Certificado TLS (PEM)");
+  linha(edChaveTLS = Criar<QLineEdit>(this, "edChaveTLS"), "Chave TLS (PEM)");
   auto* nota = new QLabel(QString::fromUtf8("Com certificado e chave, a porta atende só HTTPS.\n"
                                             "As mudanças valem na próxima verificação do serviço."),
                           this);
