@@ -232,7 +232,8 @@ void AplicarMonitoramentoManual() {
 void RecarregarParametros() {
   CarregarConfig();
   AtualizarDestinoLog();
-  if (auto balanca = BalancaService.Obter()) balanca->ConectarBalanca(true, true, false, true);
+  if (auto balanca = BalancaService.Obter())
+    balanca->ConectarBalanca({.Reconecta = true, .ConsisteConexao = true, .avisaAPI = true});
   AplicarMonitoramentoManual();
   ExibirParametros(true);
   PortaServAlterada = EscutaAlterada();
