@@ -17,7 +17,7 @@
 
 namespace tarvex {
 
-Registro<OpcoesClienteWebhook> OpcoesWebhook;
+Compartilhado<OpcoesClienteWebhook> OpcoesWebhook;
 
 namespace {
 
