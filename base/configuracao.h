@@ -2,17 +2,17 @@
 
 // config.ini described once: the three records, the rules of their values, and per section a
 // table whose rows say everything each reader of a field needs (its key, type, defaults, rules,
-// report label, and its position in each place it appears). The service's load, saves, JSON
+// report label), and per place it appears the order of its keys. The service's load, saves, JSON
 // bodies, API document and report, and the configuration tool's load and save, all iterate these
 // tables. Only the INI module is used here: a program that links tarvex_base alone can load and
 // save the records.
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -36,6 +36,15 @@ struct TConfigService {
   std::string CertificadoTLS;
   std::string ChaveTLS;
 };
+
+// The API speaks HTTPS, and only HTTPS, when both its certificate and its key are named; one
+// without the other leaves it plain HTTP.
+inline bool TlsLigado(std::string_view certificado, std::string_view chave) {
+  return !certificado.empty() && !chave.empty();
+}
+inline bool TlsLigado(const TConfigService& servico) {
+  return TlsLigado(servico.CertificadoTLS, servico.ChaveTLS);
+}
 
 struct TConfigBalanca {
   std::string IdBalanca;
@@ -127,15 +136,18 @@ enum class Regra {
   SomenteS,          // only the exact text "S" is true
 };
 
-// Where a field appears, with its position there: 1 comes first, 0 means it does not appear.
-struct Posicoes {
-  int Leitura = 0;             // the load of the file, and the keys of a newly created file
-  int GravacaoServico = 0;     // the service's save of the section
-  int GravacaoFerramenta = 0;  // the configuration tool's save of every section
-  int Corpo = 0;               // the members of the section's JSON body
-  int Documento = 0;           // the properties of that body in the API document
-  int Post = 0;                // the members a POST of the section reads
-  int Relatorio = 0;           // the lines of the parameter report
+// The keys that appear in one place, in that place's order.
+using OrdemChaves = std::vector<std::string_view>;
+
+// Each place a field may appear; a key its order does not list does not appear there.
+struct Ordens {
+  OrdemChaves Leitura;             // the load of the file, and the keys of a newly created file
+  OrdemChaves GravacaoServico;     // the service's save of the section
+  OrdemChaves GravacaoFerramenta;  // the configuration tool's save of every section
+  OrdemChaves Corpo;               // the members of the section's JSON body
+  OrdemChaves Documento;           // the properties of that body in the API document
+  OrdemChaves Post;                // the members a POST of the section reads
+  OrdemChaves Relatorio;           // the lines of the parameter report
 };
 
 template <class R>
@@ -143,11 +155,10 @@ struct CampoConfig {
   CampoDe<R> Campo;
   // The key in config.ini and the member in the JSON bodies: the same name in both.
   const char* Nome = nullptr;
-  Posicoes Em;
   // What a missing key, or one whose value is empty or does not parse, reads as; the rule comes
   // after. It is also what the configuration tool saves for a text that is not a number.
   ValorConfig PadraoLeitura{};
-  // What a newly created file holds, for the keys it holds (Em.Leitura > 0).
+  // What a newly created file holds, for the keys it holds (those of the load).
   std::optional<ValorConfig> PadraoArquivoNovo = std::nullopt;
   // What a POST that leaves the member out, or sends null, takes; the rule comes after.
   ValorConfig PadraoPost{};
@@ -170,6 +181,7 @@ struct DescricaoSecao {
   const char* Nome;             // the section in config.ini
   const char* TituloRelatorio;  // the line that opens the section in the report
   std::span<const CampoConfig<R>> Campos;
+  Ordens Ordem;
 };
 
 template <class R>
@@ -181,14 +193,20 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>();
 template <>
 const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>();
 
+// The section's field of key `nome`; null when it has none.
+template <class R>
+const CampoConfig<R>* CampoDeNome(std::string_view nome) {
+  for (const CampoConfig<R>& campo : Descricao<R>().Campos)
+    if (campo.Nome == nome) return &campo;
+  return nullptr;
+}
+
 // The fields that appear in one place, in that place's order.
 template <class R>
-std::vector<const CampoConfig<R>*> CamposEm(int Posicoes::*lugar) {
+std::vector<const CampoConfig<R>*> CamposEm(OrdemChaves Ordens::*lugar) {
   std::vector<const CampoConfig<R>*> campos;
-  for (const CampoConfig<R>& campo : Descricao<R>().Campos)
-    if (campo.Em.*lugar > 0) campos.push_back(&campo);
-  std::sort(campos.begin(), campos.end(),
-            [lugar](auto* a, auto* b) { return a->Em.*lugar < b->Em.*lugar; });
+  for (std::string_view nome : Descricao<R>().Ordem.*lugar)
+    if (const CampoConfig<R>* campo = CampoDeNome<R>(nome)) campos.push_back(campo);
   return campos;
 }
 

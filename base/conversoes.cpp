@@ -15,13 +15,6 @@ bool EhDigito(char c) {
   return c >= '0' && c <= '9';
 }
 
-int ValorHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void Acrescentar2(std::string& s, int v) {
   s += static_cast<char>('0' + (v / 10) % 10);
   s += static_cast<char>('0' + v % 10);
@@ -44,6 +37,13 @@ bool ComecaCom(std::string_view texto, std::size_t pos, std::string_view parte) 
 
 }  // namespace
 
+int ValorHexa(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::optional<std::int32_t> LerInteiro(std::string_view texto) {
   std::size_t i = 0;
   while (i < texto.size() && texto[i] == ' ') ++i;
@@ -60,7 +60,7 @@ std::optional<std::int32_t> LerInteiro(std::string_view texto) {
   if (i >= texto.size()) return std::nullopt;
   std::int64_t valor = 0;
   for (; i < texto.size(); ++i) {
-    int d = hex ? ValorHex(texto[i]) : (EhDigito(texto[i]) ? texto[i] - '0' : -1);
+    int d = hex ? ValorHexa(texto[i]) : (EhDigito(texto[i]) ? texto[i] - '0' : -1);
     if (d < 0) return std::nullopt;
     valor = valor * (hex ? 16 : 10) + d;
     if (valor > (hex ? 0xFFFFFFFFLL : 0x80000000LL)) return std::nullopt;

@@ -13,6 +13,9 @@ namespace tarvex {
 // hexadecimal after "0x" (any case) or "$". Anything else, or a value out of range, fails.
 std::optional<std::int32_t> LerInteiro(std::string_view texto);
 
+// The value of one hexadecimal digit, in either case; -1 for any other character.
+int ValorHexa(char c);
+
 // A real with an optional sign, digits, at most one `separadorDecimal` and an optional
 // exponent, blanks allowed around it. Thousands separators or anything else make it fail.
 std::optional<double> LerReal(std::string_view texto, char separadorDecimal);

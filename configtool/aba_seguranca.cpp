@@ -15,21 +15,13 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "configtool/apoio_qt.h"
+
 namespace tarvex {
 namespace {
 
-QString Q(const std::string& texto) {
-  return QString::fromStdString(texto);
-}
-
 std::string Aparado(const QLineEdit* campo) {
   return campo->text().trimmed().toStdString();
-}
-
-QLineEdit* Campo(QWidget* pai, const char* nome) {
-  auto* campo = new QLineEdit(pai);
-  campo->setObjectName(QString::fromLatin1(nome));
-  return campo;
 }
 
 // Every interface: the service is on this machine, so it is called there.
@@ -45,7 +37,7 @@ QSslCertificate CertificadoDoArquivo(const std::string& caminho) {
 }  // namespace
 
 AcessoAoServico AcessoAoServico::De(const TConfigService& servico) {
-  const bool tls = !servico.CertificadoTLS.empty() && !servico.ChaveTLS.empty();
+  const bool tls = TlsLigado(servico);
   return {servico.EnderecoEscuta, servico.TokenAPI, tls ? servico.CertificadoTLS : std::string()};
 }
 
@@ -91,10 +83,10 @@ TAbaSeguranca::TAbaSeguranca(const QString& pastaInicial, QWidget* pai)
     grade->addWidget(texto, l, 0);
     grade->addWidget(celula ? celula : campo, l, 1);
   };
-  linha(edEnderecoEscuta = Campo(this, "edEnderecoEscuta"), "Endereço de escuta");
+  linha(edEnderecoEscuta = Criar<QLineEdit>(this, "edEnderecoEscuta"), "Endereço de escuta");
   edEnderecoEscuta->setPlaceholderText(
       QString::fromUtf8("todas as interfaces (127.0.0.1: só esta máquina)"));
-  linha(edTokenAPI = Campo(this, "edTokenAPI"), "Token da API");
+  linha(edTokenAPI = Criar<QLineEdit>(this, "edTokenAPI"), "Token da API");
   edTokenAPI->setEchoMode(QLineEdit::Password);
   edTokenAPI->setPlaceholderText(QString::fromUtf8("vazio: API aberta"));
   cbMostrarToken = new QCheckBox(QString::fromUtf8("Mostrar token"), this);
@@ -103,11 +95,11 @@ TAbaSeguranca::TAbaSeguranca(const QString& pastaInicial, QWidget* pai)
   connect(cbMostrarToken, &QCheckBox::toggled, this, [this](bool mostrar) {
     edTokenAPI->setEchoMode(mostrar ? QLineEdit::Normal : QLineEdit::Password);
   });
-  edCertificadoTLS = Campo(this, "edCertificadoTLS");
+  edCertificadoTLS = Criar<QLineEdit>(this, "edCertificadoTLS");
   linha(edCertificadoTLS, "Certificado TLS (PEM)",
         ComEscolhaDeArquivo(edCertificadoTLS, "btCertificadoTLS",
                             "Certificados PEM (*.pem *.crt *.cer);;Todos os arquivos (*)"));
-  edChaveTLS = Campo(this, "edChaveTLS");
+  edChaveTLS = Criar<QLineEdit>(this, "edChaveTLS");
   linha(edChaveTLS, "Chave TLS (PEM)",
         ComEscolhaDeArquivo(edChaveTLS, "btChaveTLS",
                             "Chaves PEM (*.pem *.key);;Todos os arquivos (*)"));

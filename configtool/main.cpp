@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/executavel.h"
 #include "base/regional.h"
 #include "configtool/aparencia.h"
 #include "configtool/instancias.h"
@@ -24,18 +25,11 @@ void MostrarAjuda() {
       "  --version     mostra a versão");
 }
 
-std::filesystem::path PastaDoExecutavel(const char* argv0) {
-  std::error_code erro;
-  auto caminho = std::filesystem::read_symlink("/proc/self/exe", erro);
-  if (erro) caminho = std::filesystem::absolute(argv0);
-  return caminho.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tarvex;
-  std::filesystem::path pasta = PastaDoExecutavel(argv[0]);
+  std::filesystem::path pasta = CaminhoExecutavel(argv[0]).parent_path();
   bool pastaDada = false;
   // The options are read before Qt starts, so --help and --version need no display.
   for (int i = 1; i < argc; ++i) {

@@ -22,6 +22,7 @@
 
 #include "base/conversoes.h"
 #include "base/regional.h"
+#include "configtool/apoio_qt.h"
 #include "scale/conversoes_balanca.h"
 #include "scale/device/tvx_device.h"
 
@@ -77,24 +78,6 @@ namespace {
 constexpr int kTempoPadraoMs = 2000;
 constexpr int kUltimaPortaSerial = 64;
 constexpr const char* kPortasFixas[] = {"LPT1", "TCP:192.168.0.31:9100"};
-
-QString Q(std::string_view texto) {
-  return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
-}
-
-// The memo texts keep the Windows line breaks; Qt breaks lines at "\n".
-QString ParaExibir(std::string_view texto) {
-  QString exibido = Q(texto);
-  exibido.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return exibido;
-}
-
-template <class Controle>
-Controle* Criar(QWidget* pai, const char* nome) {
-  auto* controle = new Controle(pai);
-  controle->setObjectName(QString::fromLatin1(nome));
-  return controle;
-}
 
 QPushButton* Botao(QWidget* pai, const char* nome, const char* texto) {
   auto* botao = Criar<QPushButton>(pai, nome);

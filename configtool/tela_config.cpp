@@ -23,6 +23,7 @@
 
 #include "base/conversoes.h"
 #include "base/regional.h"
+#include "configtool/apoio_qt.h"
 #include "configtool/filtro_teclas.h"
 #include "configtool/instancias.h"
 #include "configtool/painel_teste.h"
@@ -37,27 +38,8 @@ constexpr int kAlturaJanela = 481;
 constexpr int kLarguraCampoNumero = 90;
 constexpr const char* kDica = "Monitora balança que possui o envio de peso recorrente";
 
-QString Q(std::string_view texto) {
-  return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
-}
-
 std::string Texto(const QLineEdit* campo) {
   return campo->text().toStdString();
-}
-
-// The messages keep the Windows line breaks of their texts; Qt breaks lines at "\n".
-QString ParaExibir(const std::string& texto) {
-  QString exibido = Q(texto);
-  exibido.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  exibido.replace(QChar(u'\r'), QChar(u'\n'));
-  return exibido;
-}
-
-template <class Controle>
-Controle* Criar(QWidget* pai, const char* nome) {
-  auto* controle = new Controle(pai);
-  controle->setObjectName(QString::fromLatin1(nome));
-  return controle;
 }
 
 QLabel* Rotulo(QWidget* pai, const char* texto, QWidget* controle) {

@@ -1,6 +1,6 @@
 #include "scale/modelos.h"
 
-#include <array>
+#include <iterator>
 #include <string>
 
 #include "scale/tvx_bal_class.h"
@@ -84,7 +84,7 @@ constexpr LeituraDoModelo kPedidoD05{.pedido = "D05"};
 constexpr Capacidades kSelfCheckout{.comandos = true, .preco = true};
 
 // A model whose driver is not built yet has no creator; selecting it is refused.
-constexpr std::array<RegistroModelo, 37> kModelos = {{
+constexpr RegistroModelo kModelos[] = {
     {M::balNenhum, "balNenhum", "TTvxBALClass", "Generica", drivers::CriarGenerica, kAteEstavel},
     {M::balFilizola, "balFilizola", "TTvxBALFilizola", "Filizola", drivers::CriarFilizola,
      kAteEstavel},
@@ -145,7 +145,16 @@ constexpr std::array<RegistroModelo, 37> kModelos = {{
     {M::balUranoUDC, "balUranoUDC", "TTvxBALUranoUDC", "UranoUDC", drivers::CriarUranoUDC,
      kAteEstavelEot},
     {M::balSiciliano, "balSiciliano", "TTvxBALSiciliano", "Siciliano", drivers::CriarSiciliano},
-}};
+};
+
+// config.ini stores the ordinal, and a model is found by indexing its ordinal: row i must be the
+// model of ordinal i.
+constexpr bool CadaLinhaNoSeuOrdinal() {
+  for (std::size_t i = 0; i < std::size(kModelos); ++i)
+    if (static_cast<std::size_t>(kModelos[i].modelo) != i) return false;
+  return true;
+}
+static_assert(CadaLinhaNoSeuOrdinal(), "a registry row out of its ordinal's place");
 
 }  // namespace
 
@@ -154,7 +163,7 @@ std::span<const RegistroModelo> ModelosBalanca() {
 }
 
 std::optional<TTvxBALModelo> ModeloDoOrdinal(int ordinal) {
-  if (ordinal < 0 || ordinal >= static_cast<int>(kModelos.size())) return std::nullopt;
+  if (ordinal < 0 || ordinal >= static_cast<int>(std::size(kModelos))) return std::nullopt;
   return kModelos[static_cast<std::size_t>(ordinal)].modelo;
 }
 

@@ -67,7 +67,7 @@ class LeituraEmCurso {
 }  // namespace
 
 TBalancaService::TBalancaService() : FBalanca(std::make_unique<TTvxBAL>()) {
-  ConectarBalanca(false, true, false, true);
+  ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true});
 }
 
 TBalancaService::~TBalancaService() {
@@ -83,22 +83,20 @@ void TBalancaService::Pausar() const {
   Dormir(ConfigBalanca.Copia().IntervaloTentativasLeitura);
 }
 
-bool TBalancaService::ConectarBalanca(bool Reconecta, bool ConsisteConexao, bool ignoraLogErro,
-                                      bool avisaAPI) {
+bool TBalancaService::ConectarBalanca(const OpcoesConexao& opcoes) {
   Avisos avisos;
   bool conectado;
   {
     std::lock_guard trava(FTroca);
-    conectado = ConectarTravado(Reconecta, ConsisteConexao, ignoraLogErro, avisaAPI, avisos);
+    conectado = ConectarTravado(opcoes, avisos);
   }
   EnviarAvisos(avisos);
   return conectado;
 }
 
-bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool ignoraLogErro,
-                                      bool avisaAPI, Avisos& avisos) {
+bool TBalancaService::ConectarTravado(const OpcoesConexao& opcoes, Avisos& avisos) {
   if (FBalanca->Ativo()) {
-    if (!Reconecta) return true;
+    if (!opcoes.Reconecta) return true;
     DesconectarTravado();
   }
   const TConfigBalanca config = ConfigBalanca.Copia();
@@ -120,7 +118,7 @@ bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool
     AtualizarNomeLogTravado();
     ConfigurarEventoLePeso();
     FBalanca->Ativar();
-    if (ConsisteConexao) LerPesoTravado("TBalancaService", true);
+    if (opcoes.ConsisteConexao) LerPesoTravado("TBalancaService", true);
 
     const std::string porta = FBalanca->Porta();
     if (FBalanca->Ativo()) {
@@ -129,7 +127,7 @@ bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool
       GravarLog(mensagem);
       DefinirStatus(kConectado);
       MetricasDoServico().ContarConexao(true);
-      if (avisaAPI) avisos.push_back(mensagem);
+      if (opcoes.avisaAPI) avisos.push_back(mensagem);
       return true;
     }
     std::string mensagem = "Erro ao conectar à balança com a porta: " + porta +
@@ -137,18 +135,18 @@ bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool
                            "Serviço está tentando reconectar com a balança...";
     DefinirStatus(kDesconectado);
     MetricasDoServico().ContarConexao(false);
-    if (avisaAPI) avisos.push_back(mensagem);
-    if (!ignoraLogErro) GravarLog(mensagem);
+    if (opcoes.avisaAPI) avisos.push_back(mensagem);
+    if (!opcoes.ignoraLogErro) GravarLog(mensagem);
     return false;
   } catch (const std::exception& erro) {
     // The scale did not open: whoever asks (the API, the webhook) is told so, rather than
     // keep an empty or stale status.
     DefinirStatus(kDesconectado);
     MetricasDoServico().ContarConexao(false);
-    if (ignoraLogErro) return false;
+    if (opcoes.ignoraLogErro) return false;
     std::string mensagem = MensagemDeErroAoConectar(erro.what());
     GravarLog(mensagem);
-    if (avisaAPI) avisos.push_back(mensagem);
+    if (opcoes.avisaAPI) avisos.push_back(mensagem);
     return false;
   }
 }
@@ -211,7 +209,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro && !lido; ++tentativa) {
     try {
       Avisos semAvisos;
-      if (!ConectarTravado(false, false, false, false, semAvisos)) {
+      if (!ConectarTravado({}, semAvisos)) {
         log(ClassNameGet + " - " + Tentativa(tentativa, "Falha ao conectar à balança."));
         Pausar();
         continue;
@@ -311,7 +309,7 @@ void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
     DesconectarTravado();
     Pausar();
     Avisos semAvisos;
-    ConectarTravado(false, false, false, false, semAvisos);
+    ConectarTravado({}, semAvisos);
     return;
   }
   if (FBalanca->MonitorarBalanca() && !ConfigService.Copia().MonitorarBalancaManual &&
@@ -325,7 +323,8 @@ bool TBalancaService::TestarPortaBalanca() {
   std::lock_guard trava(FTroca);
   const TConfigBalanca config = ConfigBalanca.Copia();
   Avisos semAvisos;
-  if (!Aparar(config.Porta).empty()) return ConectarTravado(true, true, false, false, semAvisos);
+  if (!Aparar(config.Porta).empty())
+    return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
   if (config.Modelo > 0 && config.BaudRate > 0 && config.DataBits > 0)
     return ProcurarPortaBalanca();
   return false;
@@ -337,7 +336,7 @@ bool TBalancaService::ProcurarPortaBalanca() {
   Avisos semAvisos;
   auto tentar = [&](const std::string& porta) {
     ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Porta = porta; });
-    return ConectarTravado(true, true, false, false, semAvisos);
+    return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
   };
   for (const auto& porta : portas)
     if (tentar(porta)) return true;
@@ -374,7 +373,7 @@ ResultadoEnvio TBalancaService::EnviarAoOperador(const std::string& oQue,
     return {EnvioBalanca::SemFuncionalidade,
             ErroSemFuncionalidade(std::string(registro.modeloStr)).what()};
   Avisos semAvisos;
-  if (!ConectarTravado(false, false, false, false, semAvisos))
+  if (!ConectarTravado({}, semAvisos))
     return {EnvioBalanca::Inacessivel,
             "Não foi possível conectar à balança na porta " + config.Porta + "."};
   try {

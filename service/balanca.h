@@ -34,6 +34,14 @@ struct ResultadoEnvio {
 // holds FTroca for its whole length, so requests from the HTTP threads, the monitors and the
 // component's own monitoring never interleave on the wire. Webhook notifications are sent after
 // FTroca is released, so a slow endpoint never holds up the scale.
+// How ConectarBalanca opens the scale; each option is off unless named.
+struct OpcoesConexao {
+  bool Reconecta = false;        // an open scale is closed and opened again with the settings
+  bool ConsisteConexao = false;  // one read after opening confirms that the scale answers
+  bool ignoraLogErro = false;    // a failure to open is not logged (the watchdog's later passes)
+  bool avisaAPI = false;         // the webhook hears of the connection's outcome
+};
+
 class TBalancaService {
  public:
   TBalancaService();
@@ -41,7 +49,7 @@ class TBalancaService {
   TBalancaService(const TBalancaService&) = delete;
   TBalancaService& operator=(const TBalancaService&) = delete;
 
-  bool ConectarBalanca(bool Reconecta, bool ConsisteConexao, bool ignoraLogErro, bool avisaAPI);
+  bool ConectarBalanca(const OpcoesConexao& opcoes);
   bool DesconectarBalanca();
   bool BalancaAtivo();
   void AtualizarNomeLog();
@@ -60,8 +68,7 @@ class TBalancaService {
   // Status messages to send once FTroca is released.
   using Avisos = std::vector<std::string>;
 
-  bool ConectarTravado(bool Reconecta, bool ConsisteConexao, bool ignoraLogErro, bool avisaAPI,
-                       Avisos& avisos);
+  bool ConectarTravado(const OpcoesConexao& opcoes, Avisos& avisos);
   bool DesconectarTravado();
   void AtualizarNomeLogTravado();
   double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog);

@@ -6,9 +6,9 @@
 
 namespace tarvex {
 
-Registro<TConfigService> ConfigService;
-Registro<TConfigBalanca> ConfigBalanca;
-Registro<TConfigWebHook> ConfigWebHook;
+Compartilhado<TConfigService> ConfigService;
+Compartilhado<TConfigBalanca> ConfigBalanca;
+Compartilhado<TConfigWebHook> ConfigWebHook;
 
 void CriarConfigPadrao() {
   CriarConfigPadrao(ArqConfigINI);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "base/configuracao.h"
-#include "service/registro.h"
+#include "service/compartilhado.h"
 
 namespace tarvex {
 
-extern Registro<TConfigService> ConfigService;
-extern Registro<TConfigBalanca> ConfigBalanca;
-extern Registro<TConfigWebHook> ConfigWebHook;
+extern Compartilhado<TConfigService> ConfigService;
+extern Compartilhado<TConfigBalanca> ConfigBalanca;
+extern Compartilhado<TConfigWebHook> ConfigWebHook;
 
 // Creates config.ini with the [Service] defaults when no file exists at ArqConfigINI.
 void CriarConfigPadrao();

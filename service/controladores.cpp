@@ -131,8 +131,8 @@ RespostaApi Cadastrar(const std::string& corpo,
   }
 }
 
-template <class Resposta, class Registro>
-RespostaApi Consultar(Registro& registro) {
+template <class Resposta, class Secao>
+RespostaApi Consultar(Secao& registro) {
   try {
     return {200, "application/json",
             Resposta{registro.Copia()}.ToJSON().Escrever(FormaJson::ApiEscapada)};
@@ -160,8 +160,8 @@ ValorConfig LerMembro(const Json& objeto, const char* nome, const ValorConfig& p
 
 // Each member is assigned as soon as it is read, so a later failure keeps the earlier ones.
 template <class R>
-void LerSecao(const Json& objeto, Registro<R>& registro) {
-  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Post)) {
+void LerSecao(const Json& objeto, Compartilhado<R>& registro) {
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Post)) {
     ValorConfig valor =
         AplicarRegra(campo->RegraPost.value_or(campo->RegraLeitura),
                      LerMembro(objeto, campo->Nome, campo->PadraoPost), campo->PadraoPost);

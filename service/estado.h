@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "service/registro.h"
+#include "service/compartilhado.h"
 
 namespace tarvex {
 

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "base/conversoes.h"
+#include "base/executavel.h"
 #include "base/regional.h"
 #include "scale/codigos_peso.h"
 #include "scale/esperas.h"
@@ -90,7 +91,7 @@ std::string TextoNoRelatorio(const ValorConfig& valor, int casasDecimais) {
 template <class R>
 void ExibirSecao(const R& registro) {
   GravarLog(Descricao<R>().TituloRelatorio);
-  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Relatorio)) {
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Relatorio)) {
     if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
     Detalhe(std::string(campo->Rotulo) + ": " +
             (campo->Sigiloso
@@ -140,7 +141,7 @@ void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TCon
 // Where a browser on this machine reaches the page: https once TLS is on, and the listen address
 // when the API listens on one interface only.
 std::string EnderecoDoSwagger(const TConfigService& s) {
-  const bool tls = !s.CertificadoTLS.empty() && !s.ChaveTLS.empty();
+  const bool tls = TlsLigado(s);
   std::string host = "localhost";
   const std::string& endereco = s.EnderecoEscuta;
   if (!endereco.empty() && endereco != "0.0.0.0" && endereco != "::")
@@ -149,12 +150,6 @@ std::string EnderecoDoSwagger(const TConfigService& s) {
 }
 
 }  // namespace
-
-std::filesystem::path CaminhoExecutavel() {
-  std::error_code erro;
-  auto caminho = std::filesystem::read_symlink("/proc/self/exe", erro);
-  return erro ? std::filesystem::path() : caminho;
-}
 
 std::string NomeExecutavel() {
   std::string nome = CaminhoExecutavel().stem().string();
@@ -237,7 +232,8 @@ void AplicarMonitoramentoManual() {
 void RecarregarParametros() {
   CarregarConfig();
   AtualizarDestinoLog();
-  if (auto balanca = BalancaService.Obter()) balanca->ConectarBalanca(true, true, false, true);
+  if (auto balanca = BalancaService.Obter())
+    balanca->ConectarBalanca({.Reconecta = true, .ConsisteConexao = true, .avisaAPI = true});
   AplicarMonitoramentoManual();
   ExibirParametros(true);
   PortaServAlterada = EscutaAlterada();

@@ -10,7 +10,6 @@ namespace tarvex {
 
 // Fixes DirExe, DirLogs and ArqConfigINI (from `--dir` when given) and creates the Logs folder.
 void DefinirCaminhos();
-std::filesystem::path CaminhoExecutavel();
 std::string NomeExecutavel();
 void GarantirPastaLogs();
 

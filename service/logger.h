@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "service/registro.h"
+#include "service/compartilhado.h"
 
 namespace tarvex {
 

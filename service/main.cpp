@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/executavel.h"
 #include "base/regional.h"
 #include "service/estado.h"
 #include "service/host.h"
@@ -30,12 +31,6 @@ void MostrarAjuda() {
       "\n"
       "Sem INSTALL nem UNINSTALL, o serviço corre em primeiro plano até SIGTERM ou\n"
       "SIGINT; SIGUSR1 pausa os monitores e SIGUSR2 os retoma.");
-}
-
-std::string ExecutavelAtual(const char* argv0) {
-  std::error_code erro;
-  auto caminho = std::filesystem::read_symlink("/proc/self/exe", erro);
-  return erro ? std::filesystem::absolute(argv0).string() : caminho.string();
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  opcoes.executavel = ExecutavelAtual(argv[0]);
+  opcoes.executavel = CaminhoExecutavel(argv[0]).string();
   switch (acao) {
     case Acao::Instalar:
       return InstalarServico(opcoes);

@@ -72,7 +72,8 @@ void TMonitorBalancaThread::Passar() {
   if (!balanca->BalancaAtivo()) {
     if (config.Modelo > 0 && !Aparar(config.Porta).empty()) {
       passesSemLeitura_ = 0;
-      balanca->ConectarBalanca(false, true, silencioso_, true);
+      balanca->ConectarBalanca(
+          {.ConsisteConexao = true, .ignoraLogErro = silencioso_, .avisaAPI = true});
       silencioso_ = !balanca->BalancaAtivo();
     }
   } else if (!MonitoramentoManualConfigurado() &&

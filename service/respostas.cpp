@@ -10,7 +10,7 @@ namespace {
 template <class R>
 ObjetoJson CorpoDoRegistro(const R& registro) {
   ObjetoJson json;
-  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Corpo)) {
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Corpo)) {
     std::visit(
         [&](const auto& valor) {
           using T = std::decay_t<decltype(valor)>;
@@ -45,7 +45,7 @@ TipoJson TipoJsonDe(const CampoDe<R>& campo) {
 template <class R>
 TipoDocumentado TipoDoRegistro(const char* nome) {
   TipoDocumentado tipo{nome, {}};
-  for (const CampoConfig<R>* campo : CamposEm<R>(&Posicoes::Documento))
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Documento))
     tipo.Propriedades.push_back({campo->Nome, TipoJsonDe<R>(campo->Campo)});
   return tipo;
 }

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "service/registro.h"
+#include "service/compartilhado.h"
 #include "service/respostas.h"
 
 namespace tarvex {
@@ -16,7 +16,7 @@ void ResponderTeste(const PedidoHttp&, RespostaHttp& resposta) {
   resposta.Corpo = "Texto fixo retornado pelo servidor.";
 }
 
-Registro<TratadoresApi> TratadoresDaApi;
+Compartilhado<TratadoresApi> TratadoresDaApi;
 
 TipoDocumentado TipoPesoResponse() {
   return {"TPesoResponse", {{"Peso", TipoJson::Real}}};

@@ -15,7 +15,7 @@ namespace tarvex {
 namespace {
 
 // The listen settings in force: what a reload compares the configured ones with.
-Registro<ConfiguracaoEscuta> EscutaEmUso;
+Compartilhado<ConfiguracaoEscuta> EscutaEmUso;
 
 ConfiguracaoEscuta EscutaConfigurada(int porta) {
   TConfigService s = ConfigService.Copia();

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/conversoes.h"
+#include "base/executavel.h"
 #include "service/acesso_api.h"
 #include "service/inicializar.h"
 #include "service/trabalhadores.h"
@@ -93,13 +95,6 @@ RespostaHttp Redirecionar(const std::string& caminho) {
   RespostaHttp resposta = RespostaTexto(308, "Permanent Redirect");
   resposta.Cabecalhos.emplace_back("Location", RecolherBarras(caminho));
   return resposta;
-}
-
-int ValorHexa(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The path of the request target: the query left out and every "%XX" decoded, so a client that

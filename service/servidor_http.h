@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/configuracao.h"
 #include "service/roteador.h"
 
 namespace tarvex {
@@ -49,7 +50,7 @@ struct ConfiguracaoEscuta {
   std::string Certificado{};
   std::string Chave{};
 
-  bool Tls() const { return !Certificado.empty() && !Chave.empty(); }
+  bool Tls() const { return TlsLigado(Certificado, Chave); }
   bool operator==(const ConfiguracaoEscuta&) const = default;
 };
 

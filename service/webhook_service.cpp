@@ -18,7 +18,7 @@
 
 namespace tarvex {
 
-Registro<OpcoesClienteWebhook> OpcoesWebhook;
+Compartilhado<OpcoesClienteWebhook> OpcoesWebhook;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/json_escrita.h"
-#include "service/registro.h"
+#include "service/compartilhado.h"
 
 namespace tarvex {
 
@@ -25,7 +25,7 @@ struct OpcoesClienteWebhook {
   std::string certificadosConfiaveis;
 };
 
-extern Registro<OpcoesClienteWebhook> OpcoesWebhook;
+extern Compartilhado<OpcoesClienteWebhook> OpcoesWebhook;
 
 // The address of a request: `url` trimmed, "http://" in front when it has no scheme, one
 // trailing "/" removed, then `recurso` after a "/" unless it begins with "/", "?" or "#".

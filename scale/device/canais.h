@@ -10,8 +10,6 @@
 // The back-ends of TTvxDevice. Only tvx_device.cpp opens them.
 namespace tarvex {
 
-class Roteiro;
-
 // A back-end on one file descriptor (serial line, character device, socket). Reads wait on
 // poll(); a closed peer or a vanished device is an error, never a hang.
 class CanalDescritor : public CanalDispositivo {
@@ -55,6 +53,5 @@ std::unique_ptr<CanalDispositivo> AbrirCanalTCP(const std::string& porta,
                                                 std::chrono::milliseconds limiteConexao);
 std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta);
 std::unique_ptr<CanalDispositivo> AbrirCanalNulo();
-std::unique_ptr<CanalDispositivo> AbrirCanalRoteiro(std::shared_ptr<Roteiro> roteiro);
 
 }  // namespace tarvex

@@ -102,7 +102,7 @@ void TTvxDevice::Ativo(bool ativo) {
 }
 
 std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() const {
-  if (roteiro_) return AbrirCanalRoteiro(roteiro_);
+  if (substituto_) return substituto_();
   switch (fsDeviceType) {
     case TTvxDeviceType::dtNenhum:
       if (fsPorta.empty() || !PortaNula(fsPorta)) throw ErroDispositivo("Porta não definida");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,10 +44,11 @@ class CanalDispositivo {
   virtual bool Responde() const { return true; }
 };
 
+// Opens a back-end in place of the one the port text names.
+using AberturaDeCanal = std::function<std::unique_ptr<CanalDispositivo>()>;
+
 // The device channel of the scale: one port text chooses serial, TCP, file or nothing, and
 // the same send, read, purge operations work on all of them.
-class Roteiro;
-
 class TTvxDevice {
  public:
   TTvxDevice();
@@ -88,9 +90,10 @@ class TTvxDevice {
   int TimeOut() const { return fsTimeOut; }
   void TimeOut(int segundos) { fsTimeOut = segundos < 1 ? 1 : segundos; }
 
-  // Tests only: while a script is set, opening the device opens the scripted scale whatever the
-  // port text says (the text still names the port in the log). Set while inactive.
-  void Roteirizar(std::shared_ptr<Roteiro> roteiro) { roteiro_ = std::move(roteiro); }
+  // Tests only: while set, opening the device opens the back-end `abrir` makes (a scripted
+  // scale) whatever the port text says (the text still names the port in the log). Set while
+  // inactive.
+  void SubstituirCanal(AberturaDeCanal abrir) { substituto_ = std::move(abrir); }
 
   bool Ativo() const { return canal_ != nullptr; }
   void Ativo(bool ativo);
@@ -119,7 +122,7 @@ class TTvxDevice {
  private:
   std::unique_ptr<CanalDispositivo> AbrirCanal() const;
   // The null port: sends nothing, and every read finds nothing at once.
-  bool Nula() const { return fsDeviceType == TTvxDeviceType::dtNenhum && !roteiro_; }
+  bool Nula() const { return fsDeviceType == TTvxDeviceType::dtNenhum && !substituto_; }
   std::chrono::milliseconds LimiteDeLeitura(int timeOutMilissegundos) const;
   [[noreturn]] void EsgotarTempo() const;
   // Waits for bytes until `prazo`; false once it has passed with nothing new.
@@ -142,7 +145,7 @@ class TTvxDevice {
   int fsSendBytesCount = 0;
   int fsSendBytesInterval = 0;
   int fsTimeOut = 1;
-  std::shared_ptr<Roteiro> roteiro_;
+  AberturaDeCanal substituto_;
   std::unique_ptr<CanalDispositivo> canal_;
   // Bytes that arrived but were not yet handed to a read (after a terminator, say).
   std::string recebidos_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "base/regional.h"
 #include "tests/comum/apoio.h"
@@ -15,29 +17,41 @@ using teste::GravarArquivo;
 using teste::LerArquivo;
 using teste::PastaTemporaria;
 
-// What a row promises must hold for every row: a default of its field's type wherever one is
-// used, a rule that fits the type, a report label exactly where it has a report line, and in
-// each place positions 1 to n, each once. A new row that breaks one of these fails here instead
-// of at run time.
+bool Lista(const OrdemChaves& ordem, std::string_view nome) {
+  return std::find(ordem.begin(), ordem.end(), nome) != ordem.end();
+}
+
+std::set<std::string_view> Chaves(const OrdemChaves& ordem) {
+  return {ordem.begin(), ordem.end()};
+}
+
+// What a row promises must hold for every row: a key of its own, a default of its field's type
+// wherever one is used, a rule that fits the type, a report label exactly where it has a report
+// line. Each order lists keys of the section's rows, each once; what is saved or posted is what
+// the load reads, and the document describes the body's members. A new row or order line that
+// breaks one of these fails here instead of at run time.
 template <class R>
 void ConferirSecao() {
   const DescricaoSecao<R>& secao = Descricao<R>();
+  const Ordens& ordem = secao.Ordem;
   SCOPED_TRACE(secao.Nome);
+  std::set<std::string_view> nomes;
   for (const CampoConfig<R>& campo : secao.Campos) {
-    SCOPED_TRACE(campo.Nome);
     ASSERT_NE(campo.Nome, nullptr);
+    SCOPED_TRACE(campo.Nome);
+    EXPECT_TRUE(nomes.insert(campo.Nome).second) << "a key of two rows";
     const auto tipo = campo.Campo.index();
-    if (campo.Em.Leitura > 0) {
+    if (Lista(ordem.Leitura, campo.Nome)) {
       EXPECT_EQ(campo.PadraoLeitura.index(), tipo);
     }
-    if (campo.Em.Post > 0) {
+    if (Lista(ordem.Post, campo.Nome)) {
       EXPECT_EQ(campo.PadraoPost.index(), tipo);
     }
     if (campo.PadraoArquivoNovo) {
       EXPECT_EQ(campo.PadraoArquivoNovo->index(), tipo);
-      EXPECT_GT(campo.Em.Leitura, 0);
+      EXPECT_TRUE(Lista(ordem.Leitura, campo.Nome));
     }
-    EXPECT_EQ(campo.Rotulo != nullptr, campo.Em.Relatorio > 0);
+    EXPECT_EQ(campo.Rotulo != nullptr, Lista(ordem.Relatorio, campo.Nome));
     for (auto regra : {std::optional(campo.RegraLeitura), campo.RegraPost, campo.RegraFerramenta}) {
       if (!regra) continue;
       switch (*regra) {
@@ -58,22 +72,17 @@ void ConferirSecao() {
       }
     }
   }
-  for (auto lugar :
-       {&Posicoes::Leitura, &Posicoes::GravacaoServico, &Posicoes::GravacaoFerramenta,
-        &Posicoes::Corpo, &Posicoes::Documento, &Posicoes::Post, &Posicoes::Relatorio}) {
-    std::set<int> posicoes;
-    std::size_t quantos = 0;
-    for (const CampoConfig<R>& campo : secao.Campos) {
-      if (campo.Em.*lugar <= 0) continue;
-      posicoes.insert(campo.Em.*lugar);
-      ++quantos;
-    }
-    EXPECT_EQ(posicoes.size(), quantos) << "a position used twice";
-    if (!posicoes.empty()) {
-      EXPECT_EQ(*posicoes.begin(), 1);
-      EXPECT_EQ(*posicoes.rbegin(), static_cast<int>(quantos)) << "a gap in the positions";
-    }
+  for (auto lugar : {&Ordens::Leitura, &Ordens::GravacaoServico, &Ordens::GravacaoFerramenta,
+                     &Ordens::Corpo, &Ordens::Documento, &Ordens::Post, &Ordens::Relatorio}) {
+    const OrdemChaves& chaves = ordem.*lugar;
+    EXPECT_EQ(Chaves(chaves).size(), chaves.size()) << "a key listed twice in one order";
+    for (std::string_view chave : chaves) EXPECT_TRUE(nomes.count(chave)) << "no row " << chave;
   }
+  const std::set<std::string_view> lidas = Chaves(ordem.Leitura);
+  for (auto lugar : {&Ordens::GravacaoServico, &Ordens::GravacaoFerramenta, &Ordens::Post})
+    for (std::string_view chave : ordem.*lugar)
+      EXPECT_TRUE(lidas.count(chave)) << chave << " is written or posted but never loaded";
+  EXPECT_EQ(Chaves(ordem.Corpo), Chaves(ordem.Documento));
 }
 
 TEST(DescricaoDaConfiguracao, CadaLinhaCumpreOQuePromete) {

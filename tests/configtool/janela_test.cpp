@@ -123,7 +123,7 @@ class TesteJanela : public QObject {
     PastaTemporaria pasta;
     Tela tela(pasta.Caminho());
     auto* modelos = tela.Achar<QComboBox>("cmbBalanca");
-    QCOMPARE(modelos->count(), 37);
+    QCOMPARE(modelos->count(), static_cast<int>(ModelosBalanca().size()));
     QCOMPARE(modelos->itemText(0), U("balNenhum"));
     QCOMPARE(modelos->itemText(2), U("balToledo"));
     QCOMPARE(modelos->itemText(20), U("balToledo9091_8530_8540"));

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/regional.h"
-#include "scale/device/roteiro.h"
 #include "scale/esperas.h"
 #include "scale/tvx_bal.h"
+#include "tests/roteiro/roteiro.h"
 
 namespace tarvex::teste {
 
@@ -49,7 +49,7 @@ struct BalancaRoteirizada {
   explicit BalancaRoteirizada(TTvxBALModelo modelo) {
     bal.Modelo(modelo);
     bal.Porta("ROTEIRO");
-    bal.Device().Roteirizar(roteiro);
+    Roteirizar(bal.Device(), roteiro);
     bal.OnGravarLog([this](const std::string& linha, bool&) { linhas.push_back(linha); });
   }
   std::shared_ptr<Roteiro> roteiro = std::make_shared<Roteiro>();

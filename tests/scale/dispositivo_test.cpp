@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "scale/device/descoberta.h"
-#include "scale/device/roteiro.h"
 #include "scale/device/tvx_device.h"
 #include "tests/comum/apoio.h"
+#include "tests/roteiro/roteiro.h"
 
 namespace tarvex {
 namespace {
@@ -350,7 +350,7 @@ TEST(LeituraRoteirizadaTest, TerminadorReiniciaOPrazoACadaChegada) {
   roteiro->Trocar({"?", {{"A", 40ms}, {"B", 40ms}, {"C\r", 40ms}}});
   TTvxDevice device;
   device.Porta("ROTEIRO");
-  device.Roteirizar(roteiro);
+  Roteirizar(device, roteiro);
   device.Ativar();
   device.EnviaString("?");
   EXPECT_EQ(device.LeString(100, 0, "\r"), "ABC");
@@ -373,7 +373,7 @@ TEST(LeituraRoteirizadaTest, LeitorAtrasadoAlemDoPrazoAindaTomaOQueChegou) {
     roteiro->Atrasar(50ms);
     TTvxDevice device;
     device.Porta("ROTEIRO");
-    device.Roteirizar(roteiro);
+    Roteirizar(device, roteiro);
     device.Ativar();
     device.EnviaString("?");
     EXPECT_EQ(device.LeString(20, caso.numBytes, caso.terminador), caso.esperado);

@@ -1,7 +1,10 @@
 // The model registry and the model selection of the component.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "scale/tvx_bal.h"
@@ -9,7 +12,8 @@
 namespace tarvex {
 namespace {
 
-// config.ini stores the ordinal: every name must keep its number for ever.
+// config.ini stores the ordinal: every name must keep its number for ever. A new model appends
+// its line here.
 TEST(RegistroModelosTest, CadaOrdinalTemSeuNomeESeuModeloStr) {
   const char* esperados[][3] = {
       {"balNenhum", "TTvxBALClass", "Generica"},
@@ -61,7 +65,57 @@ TEST(RegistroModelosTest, CadaOrdinalTemSeuNomeESeuModeloStr) {
     EXPECT_EQ(ModeloDoOrdinal(static_cast<int>(i)), modelos[i].modelo);
   }
   EXPECT_FALSE(ModeloDoOrdinal(-1));
-  EXPECT_FALSE(ModeloDoOrdinal(37));
+  EXPECT_FALSE(ModeloDoOrdinal(static_cast<int>(modelos.size())));
+}
+
+std::string LerDaFonte(const std::string& relativo) {
+  std::ifstream arquivo(std::string(TARVEX_FONTE_DIR) + "/" + relativo);
+  std::stringstream texto;
+  texto << arquivo.rdbuf();
+  return texto.str();
+}
+
+// The integers of `texto` that `padrao`'s first group captures.
+std::set<int> Ordinais(const std::string& texto, const std::regex& padrao) {
+  std::set<int> ordinais;
+  for (std::sregex_iterator i(texto.begin(), texto.end(), padrao), fim; i != fim; ++i)
+    ordinais.insert(std::stoi((*i)[1]));
+  return ordinais;
+}
+
+std::set<int> DeZeroA(std::size_t quantos) {
+  std::set<int> ordinais;
+  for (int i = 0; i < static_cast<int>(quantos); ++i) ordinais.insert(i);
+  return ordinais;
+}
+
+// What a user reads of the models follows the registry: the README's Modelo row names every
+// ordinal but 0, its simulator paragraphs place every model, and the package says how many.
+TEST(RegistroModelosTest, TextosNomeiamCadaModeloDoRegistro) {
+  const std::size_t quantos = ModelosBalanca().size();
+  const std::string leiame = LerDaFonte("README.md");
+  std::smatch achado;
+
+  ASSERT_TRUE(std::regex_search(leiame, achado, std::regex(R"(\| Balanca \| Modelo \|[^\n]*)")));
+  std::set<int> esperados = DeZeroA(quantos);
+  esperados.erase(0);
+  EXPECT_EQ(Ordinais(achado.str(), std::regex(R"((?:\(|, )(\d+) )")), esperados)
+      << "README.md: the Modelo row of the configuration table";
+
+  // The two paragraphs that sort every model the simulator plays by how it reads.
+  ASSERT_TRUE(std::regex_search(leiame, achado, std::regex(R"(\nIt plays [^]*?\n\n)")));
+  std::string simulados = achado.str();
+  ASSERT_TRUE(std::regex_search(leiame, achado, std::regex(R"(\nIt also plays [^]*?\n\n)")));
+  simulados += achado.str();
+  std::set<int> nosParenteses;
+  const std::regex parenteses(R"(\(([^()]*)\))");
+  for (std::sregex_iterator i(simulados.begin(), simulados.end(), parenteses), fim; i != fim; ++i)
+    for (int n : Ordinais((*i)[1].str(), std::regex(R"(\b(\d+)\b)"))) nosParenteses.insert(n);
+  EXPECT_EQ(nosParenteses, DeZeroA(quantos)) << "README.md: the simulator's lists of models";
+
+  const std::string controle = LerDaFonte("debian/control");
+  ASSERT_TRUE(std::regex_search(controle, achado, std::regex(R"(\((\d+)\s+modelos\))")));
+  EXPECT_EQ(std::stoul(achado[1]), quantos) << "debian/control: the package's description";
 }
 
 // Every ordinal a config.ini may hold selects a driver: none is refused as unsupported.

@@ -114,7 +114,7 @@ TEST_F(ServicoBalanca, PrimeiraConexaoRegistraEAvisaConectadoUmaVez) {
   ASSERT_EQ(Status().size(), 1u);
   EXPECT_NE(Status()[0].corpo.find("Conectado"), std::string::npos) << Status()[0].corpo;
 
-  EXPECT_TRUE(servico.ConectarBalanca(false, true, false, true));
+  EXPECT_TRUE(servico.ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true}));
   EXPECT_EQ(Contar(linha), 1) << "an open scale is left alone";
   EXPECT_EQ(Status().size(), 1u);
 }
@@ -134,10 +134,11 @@ TEST_F(ServicoBalanca, BalancaAusenteRegistraAFalhaEAvisaDesconectado) {
   EXPECT_NE(Status()[0].corpo.find("Erro ao conectar"), std::string::npos);
   EXPECT_EQ(ConfigBalanca.Copia().Status, "Desconectado");
 
-  EXPECT_FALSE(servico.ConectarBalanca(false, true, false, true));
+  EXPECT_FALSE(servico.ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true}));
   EXPECT_EQ(Status().size(), 1u) << "an unchanged status is not notified again";
   auto depois = Log();
-  EXPECT_FALSE(servico.ConectarBalanca(false, true, true, true));
+  EXPECT_FALSE(
+      servico.ConectarBalanca({.ConsisteConexao = true, .ignoraLogErro = true, .avisaAPI = true}));
   EXPECT_EQ(Log().size(), depois.size()) << "a silent attempt logs nothing";
 }
 

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scale/device/tvx_device.h"
 
 // A scripted scale, for tests: a device back-end that answers each request from a script of
 // request -> answer exchanges, in pieces, late or never, in the same process and in
@@ -74,5 +77,9 @@ class Roteiro {
   int pedidos_ = 0;
   std::chrono::milliseconds atraso_{0};
 };
+
+// While set, `device` opens the scripted scale whatever its port text says (the text still names
+// the port in the log). Set while inactive.
+void Roteirizar(TTvxDevice& device, std::shared_ptr<Roteiro> roteiro);
 
 }  // namespace tarvex

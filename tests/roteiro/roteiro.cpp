@@ -1,8 +1,7 @@
+#include "tests/roteiro/roteiro.h"
+
 #include <memory>
 #include <utility>
-
-#include "scale/device/canais.h"
-#include "scale/device/roteiro.h"
 
 namespace tarvex {
 namespace {
@@ -133,8 +132,10 @@ void Roteiro::Limpar() {
   eventos_.push_back("limpar");
 }
 
-std::unique_ptr<CanalDispositivo> AbrirCanalRoteiro(std::shared_ptr<Roteiro> roteiro) {
-  return std::make_unique<CanalRoteiro>(std::move(roteiro));
+void Roteirizar(TTvxDevice& device, std::shared_ptr<Roteiro> roteiro) {
+  device.SubstituirCanal([roteiro = std::move(roteiro)]() -> std::unique_ptr<CanalDispositivo> {
+    return std::make_unique<CanalRoteiro>(roteiro);
+  });
 }
 
 }  // namespace tarvex

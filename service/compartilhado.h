@@ -9,7 +9,7 @@ namespace tarvex {
 // A record shared by every thread of the service. Readers take a whole copy, writers change it
 // under the lock, so a text field is never read while another thread replaces it.
 template <class T>
-class Registro {
+class Compartilhado {
  public:
   T Copia() const {
     std::lock_guard trava(mutex_);

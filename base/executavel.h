@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+
+namespace tarvex {
+
+// The running program's file, as the system tells it; when it does not, `argv0` made absolute,
+// and empty without one. The default folder of config.ini and Logs is this file's folder.
+std::filesystem::path CaminhoExecutavel(const char* argv0 = nullptr);
+
+}  // namespace tarvex
