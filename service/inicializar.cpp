@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -282,11 +283,41 @@ void ExibirParametros(bool atualizacao) {
   }
 }
 
-void PausarServico() {
-  ServicoPausado = true;
+namespace {
+
+// The monitors read ServicoPausado alone; it is derived here from who holds a pause.
+std::mutex mutexPausa;
+bool pausaDoOperador = false;
+int salvamentosEmPausa = 0;
+
+void AtualizarPausa() {
+  ServicoPausado = pausaDoOperador || salvamentosEmPausa > 0;
 }
+
+}  // namespace
+
+void PausarServico() {
+  std::lock_guard trava(mutexPausa);
+  pausaDoOperador = true;
+  AtualizarPausa();
+}
+
 void ContinuarServico() {
-  ServicoPausado = false;
+  std::lock_guard trava(mutexPausa);
+  pausaDoOperador = false;
+  AtualizarPausa();
+}
+
+void IniciarPausaDeSalvamento() {
+  std::lock_guard trava(mutexPausa);
+  ++salvamentosEmPausa;
+  AtualizarPausa();
+}
+
+void EncerrarPausaDeSalvamento() {
+  std::lock_guard trava(mutexPausa);
+  --salvamentosEmPausa;
+  AtualizarPausa();
 }
 
 std::string VersaoExecutavel() {

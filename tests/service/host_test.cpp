@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <httplib.h>
+
 #include "tests/comum/apoio.h"
+#include "tests/comum/receptor_webhook.h"
+#include "tests/comum/simulador.h"
+#include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
 namespace {
@@ -65,6 +70,58 @@ TEST(Host, PausaEContinuacaoPorSinais) {
       teste::EsperarAte([&] { return log().find("Serviço Continue") != std::string::npos; }));
   servico.Sinalizar(SIGTERM);
   EXPECT_EQ(servico.AguardarFim(2s), 0);
+}
+
+// The operator's pause holds through a configuration save: the manual monitor sends nothing,
+// whatever the scale weighs, until the operator continues.
+TEST(Host, SalvamentoNaoTiraAPausaDoOperador) {
+  teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "1.25"});
+  teste::ReceptorWebhook receptor;
+  teste::PastaTemporaria pasta;
+  const int porta = teste::PortaLivre();
+  teste::GravarArquivo(pasta / "config.ini",
+                       "[Service]\nPorta=" + std::to_string(porta) +
+                           "\nMonitorarBalancaManual=S\nIntervaloLeituraPesoMonitoraManual=100\n"
+                           "IntervaloPosEnvioPesoAPI=100\n"
+                           "[Balanca]\nModelo=2\nCompararPesoAnterior=S\nPorta=" +
+                           simulador.Porta() + "\n[Webhook]\nURL=" + receptor.Endereco() +
+                           "\nEndpointEnvioPeso=peso\n");
+  teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
+  auto log = [&] {
+    std::error_code erro;
+    for (const auto& e : std::filesystem::directory_iterator(pasta / "Logs", erro))
+      if (e.path().filename().string().ends_with("_Servico.log"))
+        return teste::LerArquivo(e.path());
+    return std::string();
+  };
+  auto pesos = [&] {
+    std::size_t n = 0;
+    for (const auto& r : receptor.Recebidas()) n += r.alvo == "/peso";
+    return n;
+  };
+  ASSERT_TRUE(teste::EsperarAte([&] { return pesos() > 0; }, 20s)) << servico.Saida();
+
+  servico.Sinalizar(SIGUSR1);
+  ASSERT_TRUE(
+      teste::EsperarAte([&] { return log().find("Serviço Pausado") != std::string::npos; }));
+  std::this_thread::sleep_for(500ms);  // a pass already under way ends
+  const std::size_t antes = pesos();
+  httplib::Client cliente("127.0.0.1", porta);
+  cliente.set_read_timeout(20s);
+  auto r = cliente.Post(
+      "/api/v1/balanca",
+      R"({"Modelo":2,"CompararPesoAnterior":true,"Porta":")" + simulador.Porta() + R"("})",
+      "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 201) << r->body;
+  simulador.Comando("peso 2,5");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(pesos(), antes) << "the save lifted the operator's pause";
+
+  servico.Sinalizar(SIGUSR2);
+  EXPECT_TRUE(teste::EsperarAte([&] { return pesos() > antes; }, 10s));
+  servico.Sinalizar(SIGTERM);
+  EXPECT_EQ(servico.AguardarFim(10s), 0);
 }
 
 }  // namespace
