@@ -1,5 +1,6 @@
 #include "service/inicializar.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -136,6 +137,26 @@ void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TCon
         "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada. O monitoramento não "
         "será funcional.");
   GravarLog(kAsteriscos);
+}
+
+// Every local user can read the file: it allows them, and so does its folder.
+bool LegivelPorTodos(const std::string& caminho) {
+  struct stat arquivo {
+  }, pasta{};
+  const std::string dono = std::filesystem::path(caminho).parent_path().string();
+  return ::stat(caminho.c_str(), &arquivo) == 0 && (arquivo.st_mode & S_IROTH) != 0 &&
+         ::stat(dono.empty() ? "." : dono.c_str(), &pasta) == 0 && (pasta.st_mode & S_IXOTH) != 0;
+}
+
+// A new file is created for its owner alone; one made earlier, or by hand, may still give its
+// tokens away to every user of the machine.
+void AvisarSegredoExposto(const TConfigService& s, const TConfigWebHook& w) {
+  if (s.TokenAPI.empty() && w.Token.empty()) return;
+  if (!LegivelPorTodos(ArqConfigINI)) return;
+  GravarLog("AVISO: " + ArqConfigINI +
+            " guarda tokens de acesso e pode ser lido por qualquer usuário desta máquina. "
+            "Para restringi-lo: chmod o-rwx " +
+            ArqConfigINI);
 }
 
 // Where a browser on this machine reaches the page: https once TLS is on, and the listen address
@@ -276,6 +297,7 @@ void ExibirParametros(bool atualizacao) {
   GravarLog(kHifens);
   ExibirDetalhes(s, b, w);
   ExibirAusentes(s, b, w);
+  AvisarSegredoExposto(s, w);
   if (s.Porta > 0) {
     GravarLog("Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" + std::to_string(s.Porta) +
               "//swagger/doc/html#/");
