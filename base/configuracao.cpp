@@ -96,6 +96,21 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Chave TLS",
        .NoRelatorio = [](const C& s) { return !s.ChaveTLS.empty(); }},
+      {.Campo = &C::OrigensPermitidas,
+       .Nome = "OrigensPermitidas",
+       .Em = {12, 0, 12, 0, 0, 0, 10},
+       .PadraoLeitura = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Origens permitidas",
+       .NoRelatorio = [](const C& s) { return !s.OrigensPermitidas.empty(); }},
+      // The configuration tool shows no field for it, and leaves the file's value as it is.
+      {.Campo = &C::MaxConexoes,
+       .Nome = "MaxConexoes",
+       .Em = {13, 0, 0, 0, 0, 0, 11},
+       .PadraoLeitura = 10000,
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Rotulo = "Máximo de conexões abertas",
+       .NoRelatorio = [](const C& s) { return s.MaxConexoes != 10000; }},
   };
   static const DescricaoSecao<C> descricao{"Service", "[SERVIÇO]", campos};
   return descricao;

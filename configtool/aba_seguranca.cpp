@@ -95,6 +95,9 @@ TAbaSeguranca::TAbaSeguranca(QWidget* pai) : QWidget(pai) {
   });
   linha(edCertificadoTLS = Campo(this, "edCertificadoTLS"), "Certificado TLS (PEM)");
   linha(edChaveTLS = Campo(this, "edChaveTLS"), "Chave TLS (PEM)");
+  linha(edOrigensPermitidas = Campo(this, "edOrigensPermitidas"), "Origens permitidas");
+  edOrigensPermitidas->setPlaceholderText(
+      QString::fromUtf8("vazio: qualquer página (ex.: https://caixa.loja, http://10.0.0.5:8080)"));
   auto* nota = new QLabel(QString::fromUtf8("Com certificado e chave, a porta atende só HTTPS.\n"
                                             "As mudanças valem na próxima verificação do serviço."),
                           this);
@@ -108,6 +111,7 @@ void TAbaSeguranca::Mostrar(const TConfigService& servico) {
   edTokenAPI->setText(Q(servico.TokenAPI));
   edCertificadoTLS->setText(Q(servico.CertificadoTLS));
   edChaveTLS->setText(Q(servico.ChaveTLS));
+  edOrigensPermitidas->setText(Q(servico.OrigensPermitidas));
 }
 
 void TAbaSeguranca::Preencher(TConfigService& servico) const {
@@ -115,6 +119,7 @@ void TAbaSeguranca::Preencher(TConfigService& servico) const {
   servico.TokenAPI = Aparado(edTokenAPI);
   servico.CertificadoTLS = Aparado(edCertificadoTLS);
   servico.ChaveTLS = Aparado(edChaveTLS);
+  servico.OrigensPermitidas = Aparado(edOrigensPermitidas);
 }
 
 }  // namespace tarvex
