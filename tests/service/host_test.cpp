@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
@@ -15,24 +17,65 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Host, UnidadeSystemdComExecutavelPastaEReinicioEmFalha) {
-  EXPECT_EQ(TextoUnidadeSystemd("/opt/tarvex/ServiceTarvex", "/var/lib/tarvex dados"),
-            "[Unit]\n"
-            "Description=Tarvex - liga a balança ao sistema: peso pela API HTTP, webhook e logs "
-            "diários\n"
-            "After=network.target\n"
-            "\n"
-            "[Service]\n"
-            "Type=simple\n"
-            "ExecStart=\"/opt/tarvex/ServiceTarvex\" --dir \"/var/lib/tarvex dados\"\n"
-            "Restart=on-failure\n"
-            "RestartSec=5\n"
-            "\n"
-            "[Install]\n"
-            "WantedBy=multi-user.target\n");
+TEST(Host, UnidadeSystemdComExecutavelPastaUsuarioEReinicioEmFalha) {
+  const std::string unidade =
+      TextoUnidadeSystemd("/opt/tarvex/ServiceTarvex", "/var/lib/tarvex dados");
+  EXPECT_TRUE(unidade.starts_with(
+      "[Unit]\n"
+      "Description=Tarvex - liga a balança ao sistema: peso pela API HTTP, webhook e logs "
+      "diários\n"
+      "After=network.target\n"
+      "\n"
+      "[Service]\n"
+      "Type=simple\n"
+      "ExecStart=\"/opt/tarvex/ServiceTarvex\" --dir \"/var/lib/tarvex dados\"\n"
+      "User=tarvex\n"
+      "Group=tarvex\n"
+      "SupplementaryGroups=dialout\n"
+      "UMask=0027\n"
+      "ReadWritePaths=\"/var/lib/tarvex dados\"\n"
+      "Restart=on-failure\n"
+      "RestartSec=5\n"))
+      << unidade;
+  EXPECT_TRUE(unidade.ends_with("\n[Install]\nWantedBy=multi-user.target\n")) << unidade;
   EXPECT_NE(TextoUnidadeSystemd("/opt/tarvex/ServiceTarvex", "").find("--dir \"/opt/tarvex\""),
             std::string::npos)
       << "without --dir the service keeps its files beside the executable";
+}
+
+// The unit INSTALL writes runs in the packaged unit's sandbox, line for line, as its user.
+TEST(Host, UnidadeInstaladaTemOIsolamentoDoPacote) {
+  const auto pacote = teste::Linhas(
+      teste::LerArquivo(std::filesystem::path(TARVEX_FONTE_DIR) / "debian" / "tarvex@.service"));
+  const auto instalada = teste::Linhas(TextoUnidadeSystemd("/opt/tarvex/ServiceTarvex", ""));
+  auto posicao = instalada.begin();
+  bool noIsolamento = false;
+  int conferidas = 0;
+  for (const auto& linha : pacote) {
+    noIsolamento |= linha.starts_with("NoNewPrivileges=");
+    const bool doUsuario = linha.starts_with("User=") || linha.starts_with("Group=") ||
+                           linha.starts_with("SupplementaryGroups=") || linha.starts_with("UMask=");
+    if (doUsuario) {
+      EXPECT_NE(std::find(instalada.begin(), instalada.end(), linha), instalada.end()) << linha;
+      ++conferidas;
+    }
+    if (!noIsolamento || linha.empty()) continue;
+    if (linha.starts_with("[")) break;
+    posicao = std::find(posicao, instalada.end(), linha);
+    ASSERT_NE(posicao, instalada.end()) << linha << " missing or out of order";
+    ++conferidas;
+  }
+  EXPECT_GE(conferidas, 20);
+}
+
+TEST(Host, CaminhosQueOServicoIsoladoNaoAlcanca) {
+  for (const char* aceito : {"/opt/tarvex", "/opt/tarvex/ServiceTarvex", "/srv/balanca/1",
+                             "/usr/local/lib/tarvex", "/homes/x", "/var/lib/tarvex/b1"})
+    EXPECT_EQ(MotivoCaminhoImproprio(aceito), "") << aceito;
+  for (const char* recusado :
+       {"/home/ana/tarvex", "/root/build/bin/ServiceTarvex", "/tmp/x", "/var/tmp/t/ServiceTarvex",
+        "/run/user/1000/t", "/opt", "/", "/home/../home/ana"})
+    EXPECT_NE(MotivoCaminhoImproprio(recusado), "") << recusado;
 }
 
 TEST(Host, InstalarSemSystemdFalhaClaramenteENaoEscreveNada) {
