@@ -31,6 +31,8 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
+import conexoes_abertas
+
 RAIZ = Path(__file__).resolve().parent.parent
 PASTA_BENCH = RAIZ / "bench"
 PASTA_SAIDA = PASTA_BENCH / "out"
@@ -1191,9 +1193,13 @@ COMO = [
 
 
 FIGURAS = ["sobrecarga_peso", "vazao", "responsividade", "lentas", "linhas_sem_fim", "ocioso",
-           "memoria", "partida"]
+           "memoria", "partida", "conexoes"]
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]
+
+
+# 20,000 connections at once against the cap of open connections (bench/conexoes_abertas.py).
+Bancada.conexoes = lambda self: conexoes_abertas.medir(self.programas, self.pasta("conexoes"))
 
 
 def main():
