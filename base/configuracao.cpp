@@ -86,6 +86,19 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Chave TLS",
        .NoRelatorio = [](const C& s) { return !s.ChaveTLS.empty(); }},
+      {.Campo = &C::OrigensPermitidas,
+       .Nome = "OrigensPermitidas",
+       .PadraoLeitura = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Origens permitidas",
+       .NoRelatorio = [](const C& s) { return !s.OrigensPermitidas.empty(); }},
+      // The configuration tool shows no field for it, and leaves the file's value as it is.
+      {.Campo = &C::MaxConexoes,
+       .Nome = "MaxConexoes",
+       .PadraoLeitura = 10000,
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Rotulo = "Máximo de conexões abertas",
+       .NoRelatorio = [](const C& s) { return s.MaxConexoes != 10000; }},
   };
   static const Ordens ordem{
       .Leitura{
@@ -100,6 +113,8 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
           "TokenAPI",
           "CertificadoTLS",
           "ChaveTLS",
+          "OrigensPermitidas",
+          "MaxConexoes",
       },
       .GravacaoServico{
           "AtivarLog",
@@ -121,6 +136,7 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
           "TokenAPI",
           "CertificadoTLS",
           "ChaveTLS",
+          "OrigensPermitidas",
       },
       .Corpo{
           "Versao",
@@ -158,6 +174,8 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
           "TokenAPI",
           "CertificadoTLS",
           "ChaveTLS",
+          "OrigensPermitidas",
+          "MaxConexoes",
       },
   };
   static const DescricaoSecao<C> descricao{

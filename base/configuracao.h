@@ -35,6 +35,11 @@ struct TConfigService {
   std::string TokenAPI;
   std::string CertificadoTLS;
   std::string ChaveTLS;
+  // The web pages (origins such as "https://caixa.loja") a browser may call the API from, blanks
+  // or commas between them. Empty: the CORS answers let every origin in.
+  std::string OrigensPermitidas;
+  // Connections the API keeps open at once; past it new ones are closed at once.
+  int MaxConexoes = 0;
 };
 
 // The API speaks HTTPS, and only HTTPS, when both its certificate and its key are named; one

@@ -58,6 +58,26 @@ void ManterDono(int fd, const struct stat& st) {
     (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
 }
 
+// A new file holds secrets (tokens) and is its owner's alone, unless its folder is shared with a
+// group for writing, as the packaged instances' folders are with their operators: that group could
+// replace the file anyway, so it gets it to read and write, and the file takes the folder's group.
+struct PermissaoNova {
+  mode_t modo = 0600;
+  gid_t grupo = static_cast<gid_t>(-1);
+};
+
+PermissaoNova PermissaoDeArquivoNovo(const std::filesystem::path& caminho) {
+  PermissaoNova permissao;
+  std::filesystem::path pasta = caminho.parent_path();
+  if (pasta.empty()) pasta = ".";
+  struct stat st {};
+  if (::stat(pasta.c_str(), &st) == 0 && (st.st_mode & S_IWGRP) != 0) {
+    permissao.modo = 0660;
+    permissao.grupo = st.st_gid;
+  }
+  return permissao;
+}
+
 }  // namespace
 
 ArquivoIni::ArquivoIni(std::filesystem::path caminho) : caminho_(std::move(caminho)) {
@@ -162,7 +182,8 @@ std::string ArquivoIni::Texto() const {
 
 void ArquivoIni::Salvar() {
   static std::atomic<unsigned> sequencia{0};
-  mode_t modo = 0644;
+  const PermissaoNova nova = PermissaoDeArquivoNovo(caminho_);
+  mode_t modo = nova.modo;
   struct stat st {};
   const bool existia = ::stat(caminho_.c_str(), &st) == 0;
   if (existia) {
@@ -176,7 +197,10 @@ void ArquivoIni::Salvar() {
   int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, modo);
   if (fd < 0) throw ErroIni(Erro("Não foi possível gravar", caminho_, errno));
   try {
-    if (existia) ManterDono(fd, st);
+    if (existia)
+      ManterDono(fd, st);
+    else if (nova.grupo != static_cast<gid_t>(-1))
+      (void)!::fchown(fd, static_cast<uid_t>(-1), nova.grupo);
     EscreverTudo(fd, Texto(), temporario);
     if (::fsync(fd) != 0) throw ErroIni(Erro("Não foi possível gravar", caminho_, errno));
   } catch (...) {

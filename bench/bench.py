@@ -20,6 +20,7 @@ import sys
 import time
 from pathlib import Path
 
+import figura_conexoes
 import figura_lentas
 import figura_linhas_sem_fim
 import figura_memoria
@@ -41,6 +42,7 @@ FIGURAS = {
     "ocioso": figura_ocioso,
     "memoria": figura_memoria,
     "partida": figura_partida,
+    "conexoes": figura_conexoes,
 }
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]

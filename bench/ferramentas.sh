@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the tools that only the benchmarks use (Debian 12): wrk for load and nginx as the
-# reference server. Kept out of scripts/setup.sh so `make test` never needs them.
+# Installs the tools that only the benchmarks use (Debian 12): wrk for load, nginx as the
+# reference server, stress-ng to load the machine beside the suite (bench/README.md). Kept out of
+# scripts/setup.sh so `make test` never needs them.
 set -euo pipefail
 
 missing=()
 command -v wrk >/dev/null || missing+=(wrk)
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx-light)
+command -v stress-ng >/dev/null || missing+=(stress-ng)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root() {

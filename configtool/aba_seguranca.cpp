@@ -103,6 +103,9 @@ TAbaSeguranca::TAbaSeguranca(const QString& pastaInicial, QWidget* pai)
   linha(edChaveTLS, "Chave TLS (PEM)",
         ComEscolhaDeArquivo(edChaveTLS, "btChaveTLS",
                             "Chaves PEM (*.pem *.key);;Todos os arquivos (*)"));
+  linha(edOrigensPermitidas = Criar<QLineEdit>(this, "edOrigensPermitidas"), "Origens permitidas");
+  edOrigensPermitidas->setPlaceholderText(
+      QString::fromUtf8("vazio: qualquer página (ex.: https://caixa.loja, http://10.0.0.5:8080)"));
   auto* nota = new QLabel(QString::fromUtf8("Com certificado e chave, a porta atende só HTTPS.\n"
                                             "As mudanças valem na próxima verificação do serviço."),
                           this);
@@ -147,6 +150,7 @@ void TAbaSeguranca::Mostrar(const TConfigService& servico) {
   edTokenAPI->setText(Q(servico.TokenAPI));
   edCertificadoTLS->setText(Q(servico.CertificadoTLS));
   edChaveTLS->setText(Q(servico.ChaveTLS));
+  edOrigensPermitidas->setText(Q(servico.OrigensPermitidas));
 }
 
 void TAbaSeguranca::Preencher(TConfigService& servico) const {
@@ -154,6 +158,7 @@ void TAbaSeguranca::Preencher(TConfigService& servico) const {
   servico.TokenAPI = Aparado(edTokenAPI);
   servico.CertificadoTLS = Aparado(edCertificadoTLS);
   servico.ChaveTLS = Aparado(edChaveTLS);
+  servico.OrigensPermitidas = Aparado(edOrigensPermitidas);
 }
 
 }  // namespace tarvex

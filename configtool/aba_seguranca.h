@@ -30,7 +30,8 @@ QNetworkRequest PedidoParamUpdate(const AcessoAoServico& acesso, int porta);
 // the reply goes on when the service presents exactly the configured certificate, and only then.
 void ConfiarNoCertificadoDoServico(QNetworkReply* resposta, const AcessoAoServico& acesso);
 
-// The "Segurança" tab: who may reach the service's API (its interface, its token, its TLS files).
+// The "Segurança" tab: who may reach the service's API (its interface, its token, its TLS files,
+// the web pages a browser may call it from).
 class TAbaSeguranca : public QWidget {
  public:
   // The file choosers start in `pastaInicial` while their field is empty.
@@ -50,6 +51,7 @@ class TAbaSeguranca : public QWidget {
   QCheckBox* cbMostrarToken = nullptr;
   QLineEdit* edCertificadoTLS = nullptr;
   QLineEdit* edChaveTLS = nullptr;
+  QLineEdit* edOrigensPermitidas = nullptr;
 };
 
 }  // namespace tarvex

@@ -44,16 +44,17 @@ TTvxBAL::~TTvxBAL() {
     // Closing ignores errors; the component goes away anyway.
   }
   {
-    std::lock_guard trava(mutexTimer_);
-    encerrarTimer_ = true;
+    std::lock_guard trava(timer_->mutex);
+    timer_->encerrar = true;
   }
-  sinalTimer_.notify_all();
-  if (timer_.joinable()) {
-    // A reading handler that destroys its own component runs on the timer thread.
-    if (timer_.get_id() == std::this_thread::get_id())
-      timer_.detach();
+  timer_->sinal.notify_all();
+  if (fioTimer_.joinable()) {
+    // A reading handler that frees its own component runs on the timer thread: the thread ends
+    // by itself on the shared state once the handler returns.
+    if (fioTimer_.get_id() == std::this_thread::get_id())
+      fioTimer_.detach();
     else
-      timer_.join();
+      fioTimer_.join();
   }
 }
 
@@ -294,43 +295,45 @@ void TTvxBAL::EnviarComando(ComandoOperador comando) {
 void TTvxBAL::AvaliarTimer() {
   const bool habilitar = fsMonitorarBalanca && fsAtivo && fsIntervalo > 0;
   {
-    std::lock_guard trava(mutexTimer_);
-    timerHabilitado_ = habilitar;
-    periodoTimer_ = fsIntervalo;
-    ++geracaoTimer_;
-    if (habilitar && !timer_.joinable()) timer_ = std::thread(&TTvxBAL::ExecutarTimer, this);
+    std::lock_guard trava(timer_->mutex);
+    timer_->habilitado = habilitar;
+    timer_->periodo = fsIntervalo;
+    ++timer_->geracao;
+    if (habilitar && !fioTimer_.joinable())
+      fioTimer_ = std::thread(&TTvxBAL::ExecutarTimer, this, timer_);
   }
-  sinalTimer_.notify_all();
+  timer_->sinal.notify_all();
 }
 
-void TTvxBAL::ExecutarTimer() {
-  std::unique_lock trava(mutexTimer_);
-  while (!encerrarTimer_) {
-    if (!timerHabilitado_) {
-      sinalTimer_.wait(trava);
+void TTvxBAL::ExecutarTimer(TTvxBAL* bal, std::shared_ptr<EstadoTimer> estado) {
+  std::unique_lock trava(estado->mutex);
+  while (!estado->encerrar) {
+    if (!estado->habilitado) {
+      estado->sinal.wait(trava);
       continue;
     }
-    const unsigned geracao = geracaoTimer_;
-    const auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(periodoTimer_);
-    if (sinalTimer_.wait_until(trava, prazo,
-                               [&] { return encerrarTimer_ || geracaoTimer_ != geracao; }))
+    const unsigned geracao = estado->geracao;
+    const auto prazo =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(estado->periodo);
+    if (estado->sinal.wait_until(trava, prazo,
+                                 [&] { return estado->encerrar || estado->geracao != geracao; }))
       continue;
     trava.unlock();
-    TratarTimer();
+    bal->TratarTimer(estado);
     trava.lock();
   }
 }
 
 // One tick: collects what the scale sent by itself; it never sends a request.
-void TTvxBAL::TratarTimer() {
+void TTvxBAL::TratarTimer(const std::shared_ptr<EstadoTimer>& estado) {
   TTvxBALLePeso aoLer;
   double peso = 0;
   std::string resposta;
   {
     std::lock_guard trava(mutex_);
     {
-      std::lock_guard travaTimer(mutexTimer_);
-      if (!timerHabilitado_ || encerrarTimer_) return;
+      std::lock_guard travaTimer(estado->mutex);
+      if (!estado->habilitado || estado->encerrar) return;
     }
     try {
       if (!fsDevice.Ativo() || fsDevice.BytesParaLer() <= 0) return;
@@ -347,8 +350,8 @@ void TTvxBAL::TratarTimer() {
     aoLer(peso, resposta);
   } catch (...) {
     // A failing handler stops the ticks until the monitoring is set up again.
-    std::lock_guard travaTimer(mutexTimer_);
-    timerHabilitado_ = false;
+    std::lock_guard travaTimer(estado->mutex);
+    estado->habilitado = false;
   }
 }
 

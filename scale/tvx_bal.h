@@ -36,8 +36,9 @@ using TTvxBALLePeso = std::function<void(double Peso, const std::string& Respost
 // The scale component: one model driver, one device channel, the monitoring timer.
 // Every call holds the component's lock for its whole exchange, so threads that share one
 // scale never interleave their requests and answers; a timer tick reads under the same lock.
-// The reading event is raised after the lock is released, so a handler may call back in; the
-// log handler (OnGravarLog) runs inside the exchange and must not call the component.
+// The reading event is raised after the lock is released, so a handler may call back in, and
+// may even free the component (the timer thread then ends without touching it again); the log
+// handler (OnGravarLog) runs inside the exchange and must not call the component.
 class TTvxBAL {
  public:
   TTvxBAL();
@@ -104,8 +105,21 @@ class TTvxBAL {
   // Enables the timer exactly when monitoring is wanted, the component is active and the
   // period is above 0. Called with mutex_ held.
   void AvaliarTimer();
-  void ExecutarTimer();
-  void TratarTimer();
+
+  // The timer thread's own state, shared with the thread: a reading handler may free the
+  // component on that thread, and the thread must still find its flags afterwards.
+  struct EstadoTimer {
+    std::mutex mutex;
+    std::condition_variable sinal;
+    bool habilitado = false;
+    bool encerrar = false;
+    int periodo = 200;
+    unsigned geracao = 0;
+  };
+  static void ExecutarTimer(TTvxBAL* bal, std::shared_ptr<EstadoTimer> estado);
+  // One tick; after the reading event it touches nothing of the component, which the handler may
+  // have freed.
+  void TratarTimer(const std::shared_ptr<EstadoTimer>& estado);
 
   // First, so it is the last to go: what the closing exchange logs is written before the end.
   GravadorDeLog fsGravadorLog;
@@ -119,13 +133,8 @@ class TTvxBAL {
   mutable std::mutex mutex_;
 
   // The timer thread sleeps on the condition; any change of its settings or a stop wakes it.
-  std::mutex mutexTimer_;
-  std::condition_variable sinalTimer_;
-  bool timerHabilitado_ = false;
-  bool encerrarTimer_ = false;
-  int periodoTimer_ = 200;
-  unsigned geracaoTimer_ = 0;
-  std::thread timer_;
+  const std::shared_ptr<EstadoTimer> timer_ = std::make_shared<EstadoTimer>();
+  std::thread fioTimer_;
 };
 
 }  // namespace tarvex

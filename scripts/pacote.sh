@@ -19,7 +19,13 @@ cp -a "$ROOT/node_modules/swagger-ui-dist" "$FONTE/node_modules/"
 
 cd "$FONTE"
 dpkg-checkbuilddeps
-export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$ROOT"
+# ccache only speeds the build up: used where it is installed, and a launcher inherited from the
+# caller's shell is dropped where it is not, so a fresh machine builds the package all the same.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$ROOT"
+else
+  unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+fi
 DEB_BUILD_OPTIONS="nocheck parallel=${JOBS:-2}" dpkg-buildpackage -b -us -uc
 cd "$SAIDA"
 deb=$(ls tarvex_*.deb)

@@ -16,12 +16,22 @@ struct OpcoesHost {
   bool silencioso = false;
 };
 
-// The unit file for the executable and its folder.
+// The system user the installed service runs as, in the group that may open serial ports, as
+// the packaged instances do.
+inline constexpr const char* kUsuarioServico = "tarvex";
+
+// The unit file for the executable and its folder: the service runs as kUsuarioServico in the
+// same sandbox as the packaged unit, with only its folder writable.
 std::string TextoUnidadeSystemd(const std::string& executavel, const std::string& pasta);
 
+// Why the sandboxed service could not use this path (program or folder), or empty when it can:
+// the sandbox hides /home, /root and the temporary folders and keeps the system's own read-only.
+std::string MotivoCaminhoImproprio(const std::string& caminho);
+
 // Write, enable and start the unit (installing also starts the service), or stop, disable and
-// remove it. Without a running systemd or the right to write the unit they change nothing and
-// return a non-zero code with a clear message.
+// remove it. Installing creates the user when missing and gives the folder to its group. Without
+// a running systemd, the right to write the unit, or paths the service could use, they change
+// nothing and return a non-zero code with a clear message.
 int InstalarServico(const OpcoesHost& opcoes);
 int DesinstalarServico(const OpcoesHost& opcoes);
 

@@ -1,11 +1,13 @@
 #include "service/inicializar.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -136,6 +138,26 @@ void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TCon
         "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada. O monitoramento não "
         "será funcional.");
   GravarLog(kAsteriscos);
+}
+
+// Every local user can read the file: it allows them, and so does its folder.
+bool LegivelPorTodos(const std::string& caminho) {
+  struct stat arquivo {
+  }, pasta{};
+  const std::string dono = std::filesystem::path(caminho).parent_path().string();
+  return ::stat(caminho.c_str(), &arquivo) == 0 && (arquivo.st_mode & S_IROTH) != 0 &&
+         ::stat(dono.empty() ? "." : dono.c_str(), &pasta) == 0 && (pasta.st_mode & S_IXOTH) != 0;
+}
+
+// A new file is created for its owner alone; one made earlier, or by hand, may still give its
+// tokens away to every user of the machine.
+void AvisarSegredoExposto(const TConfigService& s, const TConfigWebHook& w) {
+  if (s.TokenAPI.empty() && w.Token.empty()) return;
+  if (!LegivelPorTodos(ArqConfigINI)) return;
+  GravarLog("AVISO: " + ArqConfigINI +
+            " guarda tokens de acesso e pode ser lido por qualquer usuário desta máquina. "
+            "Para restringi-lo: chmod o-rwx " +
+            ArqConfigINI);
 }
 
 // Where a browser on this machine reaches the page: https once TLS is on, and the listen address
@@ -271,6 +293,7 @@ void ExibirParametros(bool atualizacao) {
   GravarLog(kHifens);
   ExibirDetalhes(s, b, w);
   ExibirAusentes(s, b, w);
+  AvisarSegredoExposto(s, w);
   if (s.Porta > 0) {
     GravarLog("Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" + std::to_string(s.Porta) +
               "//swagger/doc/html#/");
@@ -278,11 +301,41 @@ void ExibirParametros(bool atualizacao) {
   }
 }
 
-void PausarServico() {
-  ServicoPausado = true;
+namespace {
+
+// The monitors read ServicoPausado alone; it is derived here from who holds a pause.
+std::mutex mutexPausa;
+bool pausaDoOperador = false;
+int salvamentosEmPausa = 0;
+
+void AtualizarPausa() {
+  ServicoPausado = pausaDoOperador || salvamentosEmPausa > 0;
 }
+
+}  // namespace
+
+void PausarServico() {
+  std::lock_guard trava(mutexPausa);
+  pausaDoOperador = true;
+  AtualizarPausa();
+}
+
 void ContinuarServico() {
-  ServicoPausado = false;
+  std::lock_guard trava(mutexPausa);
+  pausaDoOperador = false;
+  AtualizarPausa();
+}
+
+void IniciarPausaDeSalvamento() {
+  std::lock_guard trava(mutexPausa);
+  ++salvamentosEmPausa;
+  AtualizarPausa();
+}
+
+void EncerrarPausaDeSalvamento() {
+  std::lock_guard trava(mutexPausa);
+  --salvamentosEmPausa;
+  AtualizarPausa();
 }
 
 std::string VersaoExecutavel() {

@@ -47,12 +47,7 @@ std::string TLogger::ArquivoDoDia() const {
 }
 
 void TLogger::LogToFile(const std::string& linha) {
-  std::lock_guard trava(FEscrita);
-  std::FILE* arquivo = std::fopen(ArquivoDoDia().c_str(), "ab");
-  if (!arquivo) return;
-  std::string texto = linha + "\r\n";
-  std::fwrite(texto.data(), 1, texto.size(), arquivo);
-  std::fclose(arquivo);
+  FGravador.Anexar(ArquivoDoDia(), linha + "\r\n");
 }
 
 void TLogger::LogToConsole(const std::string& linha) {
@@ -78,6 +73,10 @@ void AtualizarDestinoLog() {
 
 void GravarLog(const std::string& mensagem) {
   if (auto logger = LogServico.Obter()) logger->Log(mensagem);
+}
+
+void DescarregarLog() {
+  if (auto logger = LogServico.Obter()) logger->Descarregar();
 }
 
 }  // namespace tarvex

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/gravador_log.h"
 #include "service/compartilhado.h"
 
 namespace tarvex {
@@ -16,8 +17,11 @@ class TLogger {
   TLogger(TLogDestination destino, std::string pastaLog, std::string webhookURL);
 
   void AlterarParametros(TLogDestination destino);
-  // Never fails for its caller: a line that cannot be written is lost.
+  // Never fails for its caller, nor waits on the disk: the file's lines are appended by a writer
+  // thread. A line that cannot be written is lost.
   void Log(const std::string& mensagem);
+  // Returns once the lines logged so far are in the file.
+  void Descarregar() { FGravador.Descarregar(); }
 
   // The day's file that a line written now goes to.
   std::string ArquivoDoDia() const;
@@ -30,8 +34,10 @@ class TLogger {
   std::atomic<TLogDestination> FLogDestination;
   const std::string FLogFilePath;
   const std::string FWebhookURL;
-  // Lines from every thread go through one writer, so none is lost to a collision.
+  // Console lines from every thread go out one at a time.
   std::mutex FEscrita;
+  // Last, so it goes first: the lines still queued are written before the rest of the logger goes.
+  GravadorDeLog FGravador;
 };
 
 extern Global<TLogger> LogServico;
@@ -40,6 +46,9 @@ extern std::atomic<TLogDestination> DestinoLog;
 void CriarLogger();
 void AtualizarDestinoLog();
 void GravarLog(const std::string& mensagem);
+// Returns once the service log's lines logged so far are in its file (before the process ends
+// at once, or a reader looks at the file).
+void DescarregarLog();
 
 // "dd-mm-yy hh:nn:ss - " + mensagem, stamped now.
 std::string FormatarLinhaLog(const std::string& mensagem);

@@ -24,10 +24,11 @@ void GravarNoArquivo(const R& registro) {
   ini.Salvar();
 }
 
-// Clears the pause flag however the save ends.
+// Lifts the save's own pause however the save ends; an operator's pause, or another save's,
+// holds on.
 struct PausaDoServico {
-  PausaDoServico() { PausarServico(); }
-  ~PausaDoServico() { ContinuarServico(); }
+  PausaDoServico() { IniciarPausaDeSalvamento(); }
+  ~PausaDoServico() { EncerrarPausaDeSalvamento(); }
   PausaDoServico(const PausaDoServico&) = delete;
   PausaDoServico& operator=(const PausaDoServico&) = delete;
 };

@@ -19,7 +19,8 @@ Compartilhado<ConfiguracaoEscuta> EscutaEmUso;
 
 ConfiguracaoEscuta EscutaConfigurada(int porta) {
   TConfigService s = ConfigService.Copia();
-  return {porta, s.EnderecoEscuta, s.TokenAPI, s.CertificadoTLS, s.ChaveTLS};
+  return {porta,      s.EnderecoEscuta,    s.TokenAPI,   s.CertificadoTLS,
+          s.ChaveTLS, s.OrigensPermitidas, s.MaxConexoes};
 }
 
 void EscreverFalha(const std::string& falha) {
@@ -33,10 +34,13 @@ void EscreverFalha(const std::string& falha) {
 
 [[noreturn]] void Encerrar(const std::string& falha) {
   EscreverFalha(falha);
+  // Held past Finalizar, which lets go of it: its lines must be on disk before the exit.
+  const auto logger = LogServico.Obter();
   try {
     Finalizar();
   } catch (...) {
   }
+  if (logger) logger->Descarregar();
   std::fflush(nullptr);
   // Exit code 1, not 0: a supervisor decides on restarts by it.
   std::_Exit(1);

@@ -29,8 +29,11 @@
 
 #include "base/conversoes.h"
 #include "base/executavel.h"
+#include "base/json_escrita.h"
 #include "service/acesso_api.h"
 #include "service/inicializar.h"
+#include "service/logger.h"
+#include "service/origens_cors.h"
 #include "service/trabalhadores.h"
 
 namespace tarvex {
@@ -58,12 +61,6 @@ const ArquivoSwaggerUi kArquivosSwaggerUi[] = {
     {"swagger-ui-standalone-preset.js", "application/javascript"},
     {"favicon-32x32.png", "image/png"},
     {"favicon-16x16.png", "image/png"},
-};
-
-const std::pair<const char*, const char*> kCabecalhosCors[] = {
-    {"Access-Control-Allow-Origin", "*"},   {"Access-Control-Allow-Credentials", "true"},
-    {"Access-Control-Allow-Headers", "*"},  {"Access-Control-Allow-Methods", "*"},
-    {"Access-Control-Expose-Headers", "*"},
 };
 
 // Room for the headers and what a client sends ahead of them. A chunk-size line or anything
@@ -194,8 +191,13 @@ struct Laco {
 
 // One listen: the event loops, the listening socket and the workers.
 struct ServidorHttp::Escuta {
-  Escuta(const Roteador& r, const LimitesConexao& l, int quantosLacos)
-      : rotas(r), limites(l), trabalhadores({.maximo = l.trabalhadores}) {
+  Escuta(const Roteador& r, const LimitesConexao& l, int quantosLacos, PoliticaCors c,
+         std::size_t maximo)
+      : cors(std::move(c)),
+        maxConexoes(maximo),
+        rotas(r),
+        limites(l),
+        trabalhadores({.maximo = l.trabalhadores}) {
     for (int i = 0; i < quantosLacos; ++i) lacos.push_back(std::make_unique<Laco>());
   }
 
@@ -233,6 +235,13 @@ struct ServidorHttp::Escuta {
   // for an HTTPS listen, the access control when a token is asked for.
   std::optional<ssl::context> tls;
   std::optional<ControleAcesso> acesso;
+  const PoliticaCors cors;
+  // Counted down by each connection as it goes, so also before the loops. The rest is the
+  // accepting loop's alone.
+  std::atomic<std::size_t> abertas{0};
+  const std::size_t maxConexoes;
+  Relogio::time_point ultimoAvisoDeLimite{};
+  std::size_t fechadasDesdeOAviso = 0;
   std::vector<std::unique_ptr<Laco>> lacos;
   std::size_t proximo = 0;
   std::optional<tcp::acceptor> aceitador;
@@ -255,18 +264,6 @@ std::string LinhaDeStatus(unsigned versao, int status) {
   linha += ' ';
   linha.append(razao.data(), razao.size());
   return linha + "\r\n";
-}
-
-std::string CabecalhosCors() {
-  std::string texto;
-  for (const auto& [nome, valor] : kCabecalhosCors)
-    texto += std::string(nome) + ": " + valor + "\r\n";
-  return texto;
-}
-
-const std::string& Cors() {
-  static const std::string texto = CabecalhosCors();
-  return texto;
 }
 
 bool SemCorpo(int status) {
@@ -318,8 +315,13 @@ std::string EnderecoDoCliente(tcp::socket& socket) {
 template <class Fluxo>
 class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<Fluxo>> {
  public:
+  // The accept counted the connection in `escuta.abertas`; it counts itself out as it goes.
   Conexao(Fluxo fluxo, Laco& laco, ServidorHttp::Escuta& escuta)
-      : socket_(std::move(fluxo)), laco_(laco), escuta_(escuta) {}
+      : socket_(std::move(fluxo)),
+        laco_(laco),
+        escuta_(escuta),
+        cors_(escuta.cors.Aberta() ? PoliticaCors::CabecalhosAbertos() : std::string()) {}
+  ~Conexao() override { --escuta_.abertas; }
 
   // On the loop's thread.
   void Iniciar() {
@@ -399,6 +401,10 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     // A body left unread would be taken for the next request on this connection.
     fecharAposResposta_ =
         AnunciaCorpo(pedido) || !pedido.keep_alive() || ++atendidos_ >= Limites().pedidosPorConexao;
+    const auto cors =
+        escuta_.cors.Avaliar(OrigemDoPedido(pedido), Texto(pedido[http::field::host]), kTls);
+    cors_ = cors.cabecalhos;
+    if (cors.recusada) return Responder(OrigemRecusada());
     if (metodo_ == "OPTIONS") {
       RespostaHttp vazia;
       vazia.Status = 204;
@@ -412,6 +418,25 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       return ResponderEFechar(RespostaTexto(413, "Payload Too Large"));
     if (beast::iequals(pedido[http::field::expect], "100-continue")) return Continuar();
     LerCorpo();
+  }
+
+  // Two Origin headers name no page at all: which one counts would be a guess.
+  static std::optional<std::string_view> OrigemDoPedido(const Pedido& pedido) {
+    const auto quantas = pedido.count(http::field::origin);
+    if (quantas == 0) return std::nullopt;
+    if (quantas > 1) return std::string_view();
+    const auto valor = pedido[http::field::origin];
+    return std::string_view(valor.data(), valor.size());
+  }
+
+  static RespostaHttp OrigemRecusada() {
+    RespostaHttp resposta;
+    resposta.Responder(403,
+                       ObjetoJson()
+                           .Texto("erro", "Origem não permitida a chamar esta API.")
+                           .Escrever(FormaJson::ApiEscapada),
+                       "application/json");
+    return resposta;
   }
 
   // Before a byte of the body is read: a client without the token costs no more than its headers.
@@ -521,7 +546,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   void MontarResposta(RespostaHttp origem) {
     escuta_.rotas.ContarResposta(metodo_, caminho_, origem.Status);
     cabecalho_ = LinhaDeStatus(versao_, origem.Status);
-    cabecalho_ += Cors();
+    cabecalho_ += cors_;
     for (const auto& [nome, valor] : origem.Cabecalhos) {
       if (beast::iequals(nome, "Connection") && beast::iequals(valor, "close")) {
         fecharAposResposta_ = true;
@@ -616,7 +641,26 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   std::size_t atendidos_ = 0;
   std::size_t descartados_ = 0;
   bool fecharAposResposta_ = false;
+  // The CORS lines of the answer to the request in hand.
+  std::string cors_;
 };
+
+// Past the cap a connection is closed as soon as it is taken, so the others keep their files and
+// memory; the log says so at most once a second.
+bool AcimaDoLimite(ServidorHttp::Escuta& escuta) {
+  if (escuta.abertas < escuta.maxConexoes) return false;
+  ++escuta.fechadasDesdeOAviso;
+  const auto agora = Relogio::now();
+  if (agora - escuta.ultimoAvisoDeLimite >= std::chrono::seconds(1)) {
+    GravarLog("Servidor HTTP: " + std::to_string(escuta.maxConexoes) +
+              " conexões abertas, o máximo (MaxConexoes); " +
+              std::to_string(escuta.fechadasDesdeOAviso) +
+              " nova(s) conexão(ões) fechada(s) desde a linha anterior.");
+    escuta.ultimoAvisoDeLimite = agora;
+    escuta.fechadasDesdeOAviso = 0;
+  }
+  return true;
+}
 
 void Aceitar(ServidorHttp::Escuta& escuta) {
   Laco& laco = escuta.Proximo();
@@ -632,6 +676,11 @@ void Aceitar(ServidorHttp::Escuta& escuta) {
           return;
         }
         beast::error_code ignorado;
+        if (AcimaDoLimite(escuta)) {
+          socket.close(ignorado);
+          return Aceitar(escuta);
+        }
+        ++escuta.abertas;
         socket.set_option(tcp::no_delay(true), ignorado);
         if (escuta.tls) {
           auto conexao = std::make_shared<Conexao<FluxoTls>>(
@@ -778,7 +827,12 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
   if (configuracao.Tls()) tls.emplace(ContextoTls(configuracao));
   std::lock_guard trava(ciclo_);
   PararSemTrava();
-  auto escuta = std::make_unique<Escuta>(rotas_, limites_, QuantosLacos());
+  rlimit arquivos{};
+  const std::uint64_t limiteDeArquivos =
+      ::getrlimit(RLIMIT_NOFILE, &arquivos) == 0 ? arquivos.rlim_cur : 1024;
+  auto escuta =
+      std::make_unique<Escuta>(rotas_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
+                               LimiteDeConexoes(configuracao.MaxConexoes, limiteDeArquivos));
   escuta->tls = std::move(tls);
   if (!configuracao.Token.empty()) escuta->acesso.emplace(configuracao.Token);
   net::io_context& primeiro = escuta->lacos.front()->contexto;
@@ -831,6 +885,13 @@ void ServidorHttp::PararSemTrava() {
   for (auto& laco : escuta.lacos) laco->fio.join();
   escuta.trabalhadores.Encerrar();
   escuta_.reset();
+}
+
+std::size_t LimiteDeConexoes(int configurado, std::uint64_t limiteDeArquivos) {
+  const std::uint64_t pedido = configurado > 0 ? configurado : kMaxConexoesPadrao;
+  const std::uint64_t cabem =
+      limiteDeArquivos > kReservaDeArquivos + 1 ? limiteDeArquivos - kReservaDeArquivos : 1;
+  return static_cast<std::size_t>(std::min(pedido, cabem));
 }
 
 void ElevarLimiteDeArquivos() {

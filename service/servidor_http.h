@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,10 @@ struct ConfiguracaoEscuta {
   // Both set: HTTPS only, TLS 1.2 or later, with this certificate chain and key (PEM files).
   std::string Certificado{};
   std::string Chave{};
+  // The web pages a browser may call the API from (PoliticaCors); empty: every page.
+  std::string Origens{};
+  // Connections open at once; past it a new one is closed at once. 0: the default.
+  int MaxConexoes = 0;
 
   bool Tls() const { return TlsLigado(Certificado, Chave); }
   bool operator==(const ConfiguracaoEscuta&) const = default;
@@ -126,6 +131,14 @@ class ServidorHttp {
   // The API document declares the token while a listen asks for it.
   std::atomic<bool> exigeToken_{false};
 };
+
+inline constexpr int kMaxConexoesPadrao = 10000;
+// Files the service keeps for itself beside its connections: logs, the scale, the webhook's
+// connections, the loops' own descriptors, the documentation files its workers serve.
+inline constexpr int kReservaDeArquivos = 128;
+// The connections one listen keeps open at once: the configured number (the default when 0 or
+// less), never so many that the process runs out of files for everything else.
+std::size_t LimiteDeConexoes(int configurado, std::uint64_t limiteDeArquivos);
 
 // Raises the limit of open files to the most the system allows this process, so many
 // connections held at once never make the server refuse new ones.

@@ -109,7 +109,9 @@ class ArquivoDeConfiguracao : public ::testing::Test {
                  "127.0.0.1",
                  "segredo",
                  "/etc/tarvex/cert.pem",
-                 "/etc/tarvex/chave.pem"};
+                 "/etc/tarvex/chave.pem",
+                 "https://caixa.loja",
+                 5000};
     c.Balanca.IdBalanca = "B1";
     c.Balanca.Modelo = 2;
     c.Balanca.Porta = "TCP:127.0.0.1:9100";
@@ -162,7 +164,7 @@ TEST_F(ArquivoDeConfiguracao, CadaProgramaGravaNaSuaOrdem) {
             "IntervaloLeituraPesoMonitoraManual=250\nIntervaloPosEnvioPesoAPI=1600\n"
             "IntervaloVerificaBalanca=4000\nPeriodoArmazenamentoLog=30\n"
             "EnderecoEscuta=127.0.0.1\nTokenAPI=segredo\nCertificadoTLS=/etc/tarvex/cert.pem\n"
-            "ChaveTLS=/etc/tarvex/chave.pem\n"
+            "ChaveTLS=/etc/tarvex/chave.pem\nOrigensPermitidas=https://caixa.loja\n"
             "\n[Balanca]\nModelo=2\nPorta=TCP:127.0.0.1:9100\nBaudRate=19200\nDataBits=7\n"
             "Parity=2\nStopBits=1\nHandShake=3\nAtivarLogTxt=S\nMonitorarBalanca=S\nIdBalanca=B1\n"
             "IntervaloMonitorarMs=150\nQtdTentativasLeituraErro=4\nIntervaloTentativasLeitura=900\n"

@@ -164,6 +164,40 @@ TEST(ArquivoIni, GravacaoPorOutroUsuarioMantemDonoEModo) {
   EXPECT_NE(LerArquivo(caminho).find("Porta=50995"), std::string::npos);
 }
 
+// A new file holds tokens: its owner's alone, or its folder's group's too where that group shares
+// the folder for writing (a packaged instance's folder); an existing file keeps its mode.
+TEST(ArquivoIni, ArquivoNovoSoDoDonoOuDoGrupoDaPastaCompartilhada) {
+  struct Caso {
+    mode_t pasta;
+    mode_t esperado;
+  };
+  for (const Caso c : {Caso{0755, 0600}, Caso{0700, 0600}, Caso{0750, 0600}, Caso{0770, 0660},
+                       Caso{02775, 0660}}) {
+    SCOPED_TRACE(c.pasta);
+    PastaTemporaria pasta;
+    ::chmod(pasta.Caminho().c_str(), c.pasta);
+    const auto caminho = pasta / "config.ini";
+    ArquivoIni ini(caminho);
+    ini.EscreverTexto("Service", "TokenAPI", "segredo");
+    ini.Salvar();
+    struct stat st {
+    }, pastaSt{};
+    ASSERT_EQ(::stat(caminho.c_str(), &st), 0);
+    ASSERT_EQ(::stat(pasta.Caminho().c_str(), &pastaSt), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.esperado);
+    if (c.esperado == 0660) {
+      EXPECT_EQ(st.st_gid, pastaSt.st_gid);
+    }
+
+    ::chmod(caminho.c_str(), 0644);
+    ArquivoIni outra(caminho);
+    outra.EscreverTexto("Service", "TokenAPI", "outro");
+    outra.Salvar();
+    ASSERT_EQ(::stat(caminho.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "an existing file keeps its mode";
+  }
+}
+
 TEST(ArquivoIni, ArquivoAusenteLeComoVazioENovoArquivoNaoComecaEmBranco) {
   PastaTemporaria pasta;
   ArquivoIni ini(pasta / "novo.ini");

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -101,6 +104,47 @@ std::optional<int> AguardarFilho(pid_t pid, std::chrono::milliseconds limite) {
   return std::nullopt;
 }
 
+pid_t Lancar(const std::vector<std::string>& argumentos,
+             const std::vector<std::string>& ambienteExtra,
+             const std::vector<std::pair<int, int>>& ligacoes) {
+  std::vector<std::string> ambiente;
+  for (char** v = environ; *v; ++v) {
+    const std::string variavel = *v;
+    const std::string nome = variavel.substr(0, variavel.find('=') + 1);
+    bool trocada = false;
+    for (const auto& extra : ambienteExtra) trocada |= extra.starts_with(nome);
+    if (!trocada) ambiente.push_back(variavel);
+  }
+  ambiente.insert(ambiente.end(), ambienteExtra.begin(), ambienteExtra.end());
+  auto ponteiros = [](std::vector<std::string>& textos) {
+    std::vector<char*> lista;
+    for (auto& t : textos) lista.push_back(t.data());
+    lista.push_back(nullptr);
+    return lista;
+  };
+  std::vector<std::string> copia = argumentos;
+  std::vector<char*> args = ponteiros(copia), envp = ponteiros(ambiente);
+
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  for (const auto& [origem, destino] : ligacoes)
+    posix_spawn_file_actions_adddup2(&acoes, origem, destino);
+  posix_spawnattr_t atributos;
+  posix_spawnattr_init(&atributos);
+  sigset_t nenhum;
+  sigemptyset(&nenhum);
+  posix_spawnattr_setsigmask(&atributos, &nenhum);
+  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int erro = ::posix_spawn(&pid, args[0], &acoes, &atributos, args.data(), envp.data());
+  posix_spawnattr_destroy(&atributos);
+  posix_spawn_file_actions_destroy(&acoes);
+  if (erro != 0)
+    throw std::runtime_error("não foi possível iniciar " + argumentos[0] + ": " +
+                             std::strerror(erro));
+  return pid;
+}
+
 std::string Programa(const std::string& nome) {
   return std::string(TARVEX_BIN_DIR) + "/" + nome;
 }
@@ -111,23 +155,15 @@ Processo::Processo(const std::vector<std::string>& argumentos,
   int fd = ::mkstemp(modelo);
   if (fd < 0) throw std::runtime_error("mkstemp falhou");
   saida_ = modelo;
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork falhou");
-  if (pid_ == 0) {
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    int nulo = ::open("/dev/null", O_RDONLY);
-    ::dup2(nulo, 0);
-    sigset_t todos;
-    sigemptyset(&todos);
-    sigprocmask(SIG_SETMASK, &todos, nullptr);
-    for (const auto& variavel : ambienteExtra) ::putenv(const_cast<char*>(variavel.c_str()));
-    std::vector<char*> args;
-    for (const auto& a : argumentos) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+  const int nulo = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  try {
+    pid_ = Lancar(argumentos, ambienteExtra, {{nulo, 0}, {fd, 1}, {fd, 2}});
+  } catch (...) {
+    ::close(nulo);
+    ::close(fd);
+    throw;
   }
+  ::close(nulo);
   ::close(fd);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex::teste {
@@ -60,6 +61,14 @@ bool EsperarAte(const std::function<bool()>& condicao,
 // The exit code of child `pid` (128 + the signal when a signal ended it), or nothing when it has
 // not ended within `limite`. Reaps the child.
 std::optional<int> AguardarFilho(pid_t pid, std::chrono::milliseconds limite);
+
+// Starts `argumentos[0]` with this process's environment plus `ambienteExtra` ("NOME=valor", in
+// place of a variable of the same name), no signal blocked, and each (origem, destino) of
+// `ligacoes` as its descriptor `destino`. Through posix_spawn: the tests run threads, and a
+// forked copy of a threaded process must not allocate before its exec. Throws when it cannot.
+pid_t Lancar(const std::vector<std::string>& argumentos,
+             const std::vector<std::string>& ambienteExtra,
+             const std::vector<std::pair<int, int>>& ligacoes);
 
 // The path of one of the project's programs.
 std::string Programa(const std::string& nome);

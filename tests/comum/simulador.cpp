@@ -21,19 +21,11 @@ SimuladorBalancaTeste::SimuladorBalancaTeste(const std::vector<std::string>& opc
     throw std::runtime_error("pipe falhou");
   std::vector<std::string> argumentos{Programa("SimuladorBalanca")};
   argumentos.insert(argumentos.end(), opcoes.begin(), opcoes.end());
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork falhou");
-  if (pid_ == 0) {
-    ::dup2(paraFilho[0], 0);
-    ::dup2(doFilho[1], 1);
-    sigset_t todos;
-    sigemptyset(&todos);
-    sigprocmask(SIG_SETMASK, &todos, nullptr);
-    std::vector<char*> args;
-    for (const auto& a : argumentos) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+  try {
+    pid_ = Lancar(argumentos, {}, {{paraFilho[0], 0}, {doFilho[1], 1}});
+  } catch (...) {
+    for (int fd : {paraFilho[0], paraFilho[1], doFilho[0], doFilho[1]}) ::close(fd);
+    throw;
   }
   ::close(paraFilho[0]);
   ::close(doFilho[1]);

@@ -135,6 +135,7 @@ class TesteConfiguracao : public QObject {
       tela.Escrever("edTokenWebHook", U("segredo"));
       tela.Escrever("edEnderecoEscuta", U("127.0.0.1"));
       tela.Escrever("edTokenAPI", U("  t0k "));
+      tela.Escrever("edOrigensPermitidas", U(" https://caixa.loja http://10.0.0.5:8080 "));
       Dialogos dialogos;
       tela.Salvar();
       QCOMPARE(dialogos.Textos(), QStringList{U(kSalvoSemServico).replace('\r', '\n')});
@@ -143,7 +144,8 @@ class TesteConfiguracao : public QObject {
              std::string("[Service]\nPorta=50994\nAtivarLog=N\nMonitorarBalancaManual=N\n"
                          "IntervaloLeituraPesoMonitoraManual=300\nIntervaloPosEnvioPesoAPI=-5\n"
                          "IntervaloVerificaBalanca=0\nPeriodoArmazenamentoLog=15\n"
-                         "EnderecoEscuta=127.0.0.1\nTokenAPI=t0k\nCertificadoTLS=\nChaveTLS=\n\n"
+                         "EnderecoEscuta=127.0.0.1\nTokenAPI=t0k\nCertificadoTLS=\nChaveTLS=\n"
+                         "OrigensPermitidas=https://caixa.loja http://10.0.0.5:8080\n\n"
                          "[Balanca]\nModelo=29\nPorta= /dev/ttyUSB0\nBaudRate=19200\n"
                          "DataBits=8\nParity=0\nStopBits=0\nHandShake=2\nAtivarLogTxt=S\n"
                          "MonitorarBalanca=N\nIdBalanca=Balança 1\nIntervaloMonitorarMs=200\n"

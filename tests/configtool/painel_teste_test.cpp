@@ -237,19 +237,22 @@ class TestePainel : public QObject {
     QVERIFY(!foraDaJanela);
   }
 
-  // An empty "TimeOut" waits 2000 ms for a silent scale, not the 3000 of a new config.ini.
+  // An empty "TimeOut" waits 2000 ms, not the 3000 of a new config.ini: a scale that answers
+  // 2.7 s after the request is given up on (a 3 s wait would read it), and not before 2 s. Both
+  // hold however slow the machine is but for a stall of half a second at the very deadline.
   void TimeOutVazioEsperaDoisSegundos() {
     Dialogos dialogos;
     SimuladorBalancaTeste simulador({"--pty", "--modelo", "2"});
     Bancada bancada(simulador.Porta(), 2);
     QVERIFY(bancada.Ativar());
     bancada->Escrever("edtTimeOut", QString());
-    simulador.Comando("silencio");
+    simulador.Comando("atraso 2700");
     QElapsedTimer relogio;
     relogio.start();
     QVERIFY(bancada.Clicar("btnLerPeso"));
     const qint64 decorrido = relogio.elapsed();
-    QVERIFY2(decorrido >= 2000 && decorrido < 2900, qPrintable(QString::number(decorrido)));
+    QVERIFY2(decorrido >= 2000, qPrintable(QString::number(decorrido)));
+    QCOMPARE(bancada.Memo(), U("Falha na Leitura ! (código -9)"));
   }
 
   void PrecoAceitoRecusadoEForaDoVisor() {

@@ -174,5 +174,26 @@ TEST(MonitoramentoTest, TratadorPodeChamarOComponenteSemTravar) {
   EXPECT_FALSE(bal.Ativo());
 }
 
+// The handler that frees its own component (an owner that drops the scale on its first weight):
+// the timer thread must end without touching the freed object. ASan sees any such touch.
+TEST(MonitoramentoTest, TratadorPodeLiberarOProprioComponente) {
+  SimuladorBalancaTeste simulador({"--tcp", "0", "--peso", "1", "--continuo", "30"});
+  for (int rodada = 0; rodada < 3; ++rodada) {
+    auto* bal = new TTvxBAL;
+    PrepararGenerica(*bal, simulador.Porta());
+    std::atomic<bool> liberou = false;
+    bal->OnLePeso([&liberou, bal](double, const std::string&) {
+      if (liberou.exchange(true)) return;
+      delete bal;
+    });
+    bal->Intervalo(10);
+    bal->MonitorarBalanca(true);
+    bal->Ativar();
+    ASSERT_TRUE(teste::EsperarAte([&] { return liberou.load(); }, 5s));
+  }
+  // The detached threads' last steps run after the handler returns.
+  std::this_thread::sleep_for(100ms);
+}
+
 }  // namespace
 }  // namespace tarvex

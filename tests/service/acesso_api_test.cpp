@@ -56,7 +56,9 @@ class ControleDeAcesso : public ::testing::Test {
 
   std::string Log() const {
     auto logger = LogServico.Obter();
-    return logger ? teste::LerArquivo(logger->ArquivoDoDia()) : std::string();
+    if (!logger) return {};
+    logger->Descarregar();
+    return teste::LerArquivo(logger->ArquivoDoDia());
   }
 
   teste::PastaTemporaria pasta;

@@ -144,7 +144,10 @@ TEST_F(ApiProcesso, ParamUpdateReleOArquivoEOVigiaMudaAPorta) {
   EXPECT_NE(balanca->body.find(R"("IdBalanca":"NOVA")"), std::string::npos);
 }
 
-TEST_F(ApiProcesso, TesteRespondeDepressaEnquantoLeiturasEsperamABalanca) {
+// The 16 reads take the one scale in turn, a second or more each on a silent scale, so the last
+// ends many seconds on: every /test answered before it proves /test waits on none of them. How
+// fast it answers meanwhile is a figure of bench/ ("Responsiveness"), not a bound of this test.
+TEST_F(ApiProcesso, TesteRespondeEnquantoLeiturasEsperamABalanca) {
   simulador_.Comando("silencio");
   std::vector<std::future<int>> leituras;
   for (int i = 0; i < 16; ++i)
@@ -154,17 +157,15 @@ TEST_F(ApiProcesso, TesteRespondeDepressaEnquantoLeiturasEsperamABalanca) {
     }));
   std::this_thread::sleep_for(300ms);
   auto cliente = Cliente(porta_);
-  std::vector<std::chrono::steady_clock::duration> duracoes;
   for (int i = 0; i < 7; ++i) {
-    auto inicio = std::chrono::steady_clock::now();
     auto r = cliente.Get("/test");
-    duracoes.push_back(std::chrono::steady_clock::now() - inicio);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
   }
-  // The median, so one scheduling hiccup of a busy machine does not decide.
-  std::sort(duracoes.begin(), duracoes.end());
-  EXPECT_LT(duracoes[duracoes.size() / 2], 100ms);
+  const auto terminadas = std::count_if(leituras.begin(), leituras.end(), [](auto& leitura) {
+    return leitura.wait_for(0s) == std::future_status::ready;
+  });
+  EXPECT_LT(terminadas, 16) << "/test waited until the scale was free";
   simulador_.Comando("estavel");
   for (auto& leitura : leituras) EXPECT_NE(leitura.get(), 0);
 }

@@ -247,6 +247,25 @@ TEST_F(Controladores, ArquivoSomenteLeituraDa500ETiraAPausa) {
   EXPECT_EQ(TWebhookController::CadastrarWebhook("{}").status, 500);
 }
 
+// A save lifts only its own pause: the operator's holds, and saves under way hold theirs.
+TEST_F(Controladores, SalvamentoDevolveAPausaQueEncontrou) {
+  PausarServico();
+  EXPECT_EQ(TBalancaController::CadastrarBalanca(R"({"IdBalanca":"x"})").status, 201);
+  EXPECT_TRUE(ServicoPausado) << "the operator's pause ended with the save";
+  ContinuarServico();
+  EXPECT_FALSE(ServicoPausado);
+
+  IniciarPausaDeSalvamento();
+  IniciarPausaDeSalvamento();
+  EncerrarPausaDeSalvamento();
+  EXPECT_TRUE(ServicoPausado) << "one save ended while the other ran";
+  PausarServico();
+  EncerrarPausaDeSalvamento();
+  EXPECT_TRUE(ServicoPausado);
+  ContinuarServico();
+  EXPECT_FALSE(ServicoPausado);
+}
+
 TEST_F(Controladores, QuebraDeLinhaNumValorERecusadaSemTocarNoArquivo) {
   auto r = TWebhookController::CadastrarWebhook(R"({"URL":"http://h\n[Service]\nPorta=1"})");
   EXPECT_EQ(r.status, 500);
@@ -263,6 +282,7 @@ TEST_F(Controladores, WebhookSalvoRespondeEscapadoEEscreveRelatorioDeAtualizacao
           .find("[Webhook]\nURL=http://novo\nToken=abc\nIdIntegracao=I\nEndpointEnvioPeso=/p\n"
                 "EndpointEnvioStatus=\n"),
       std::string::npos);
+  DescarregarLog();
   auto log = LerArquivo(LogServico.Obter()->ArquivoDoDia());
   EXPECT_NE(log.find("PARÂMETROS ATUALIZADOS"), std::string::npos);
 }

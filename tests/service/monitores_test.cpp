@@ -108,7 +108,10 @@ class Monitores : public ::testing::Test {
         std::count_if(r.begin(), r.end(), [](auto& x) { return x.alvo == "/TesteAPI"; }));
   }
 
-  std::string Log() { return teste::LerArquivo(LogServico.Obter()->ArquivoDoDia()); }
+  std::string Log() {
+    DescarregarLog();
+    return teste::LerArquivo(LogServico.Obter()->ArquivoDoDia());
+  }
 
   // Lets the monitor run for a while with the scale as it is.
   static void Aguardar(std::chrono::milliseconds tempo) { std::this_thread::sleep_for(tempo); }
@@ -286,6 +289,7 @@ TEST(LimpezaDeLogs, ApagaSoLogsDiretosMaisVelhosQueOPeriodo) {
   EXPECT_FALSE(std::filesystem::exists(pasta / "20250101_Balanca.log"));
   EXPECT_TRUE(std::filesystem::exists(pasta / "notas.txt"));
   EXPECT_TRUE(std::filesystem::exists(pasta / "antigos" / "velho.log"));
+  logger->Descarregar();
   auto log = teste::LerArquivo(logger->ArquivoDoDia());
   EXPECT_NE(log.find("Log apagado: 20250101_Balanca.log"), std::string::npos);
   EXPECT_NE(log.find("TMonitorBalancaThread.LimparLogsAntigos - Verificado"), std::string::npos);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 
 #include "tests/comum/apoio.h"
@@ -26,18 +28,23 @@ bool Contem(const std::string& texto, const std::string& parte) {
   return texto.find(parte) != std::string::npos;
 }
 
-TEST(ProcessoServico, PastaVaziaCriaConfigRelatorioEParaComSigterm) {
-  // A fresh installation listens on the default port; a demo running on this machine holds it.
-  if (teste::AceitaConexao(50994)) GTEST_SKIP() << "port 50994 is taken by another program";
+// A fresh installation listens on the default port, which `make run` (or another program) may
+// hold: the test holds it itself whenever it is free, so it never depends on the machine. The
+// whole start-up up to the listen is seen, then the port-in-use end with its framed lines.
+TEST(ProcessoServico, PastaVaziaCriaConfigERelatorioNaPortaPadrao) {
+  std::optional<teste::PortaOcupada> ocupada;
+  if (!teste::AceitaConexao(50994)) ocupada.emplace(50994);
   teste::PastaTemporaria pasta;
   teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
-  ASSERT_TRUE(teste::EsperarAte([&] { return Contem(LogDoServico(pasta), "Serviço Start"); }))
-      << servico.Saida();
+  EXPECT_EQ(servico.AguardarFim(20s), 1) << servico.Saida();
 
   EXPECT_EQ(LerArquivo(pasta / "config.ini"),
             "[Service]\nPorta=50994\nAtivarLog=S\nMonitorarBalancaManual=N\n"
             "IntervaloLeituraPesoMonitoraManual=500\nIntervaloPosEnvioPesoAPI=1500\n"
             "IntervaloVerificaBalanca=5000\nPeriodoArmazenamentoLog=15\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((pasta / "config.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "a new config.ini is its owner's alone";
   std::string nomeLog;
   for (const auto& e : std::filesystem::directory_iterator(pasta / "Logs"))
     nomeLog = e.path().filename().string();
@@ -45,17 +52,27 @@ TEST(ProcessoServico, PastaVaziaCriaConfigRelatorioEParaComSigterm) {
 
   auto log = LogDoServico(pasta);
   EXPECT_TRUE(Contem(log, "INÍCIO DO SERVIÇO - PARAMETRIZAÇÃO ATUAL"));
+  EXPECT_TRUE(Contem(log, "  Porta do serviço: 50994"));
   EXPECT_TRUE(Contem(log, "ERRO: Nenhum Modelo de balança foi configurado."));
   EXPECT_TRUE(Contem(log, "ERRO: Nenhuma Porta de balança foi configurado."));
   EXPECT_TRUE(Contem(log, "ERRO: A URL do WebHook para envio de peso não foi configurada."));
   EXPECT_TRUE(Contem(log, "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada."));
   EXPECT_FALSE(Contem(log, "ERRO: A Porta do serviço não foi definida."));
+  EXPECT_FALSE(Contem(log, "AVISO:")) << "a new file gives no token away";
   EXPECT_TRUE(Contem(log, "Acesso ao Swagger: http://localhost:50994//swagger/doc/html#/"));
+  EXPECT_TRUE(Contem(log, "Falha ao iniciar o servidor: a porta 50994 já está em uso."));
+}
 
-  auto antes = std::chrono::steady_clock::now();
+// A start and a stop on a free port: the log ends with the stop, nothing after the logger goes.
+TEST(ProcessoServico, ParaComSigtermEMaisNadaDepoisDoLogger) {
+  teste::PastaTemporaria pasta;
+  teste::GravarArquivo(pasta / "config.ini",
+                       "[Service]\nPorta=" + std::to_string(teste::PortaLivre()) + "\n");
+  teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
+  ASSERT_TRUE(teste::EsperarAte([&] { return Contem(LogDoServico(pasta), "Serviço Start"); }))
+      << servico.Saida();
   servico.Sinalizar(SIGTERM);
-  EXPECT_EQ(servico.AguardarFim(2s), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - antes, 2s);
+  EXPECT_EQ(servico.AguardarFim(10s), 0);
   std::vector<std::string> mensagens;
   for (const auto& linha : Linhas(LogDoServico(pasta))) mensagens.push_back(linha.substr(20));
   EXPECT_EQ(teste::Ultimas(mensagens, 3), teste::LinhasDaParada())

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "base/regional.h"
@@ -36,6 +38,7 @@ class Relatorio : public ::testing::Test {
   // The day's log without the time stamps.
   std::vector<std::string> Mensagens() {
     auto logger = LogServico.Obter();
+    logger->Descarregar();
     std::vector<std::string> mensagens;
     for (const auto& linha : Linhas(LerArquivo(logger->ArquivoDoDia()))) {
       EXPECT_TRUE(
@@ -203,16 +206,53 @@ TEST_F(Relatorio, CabecalhoDeAtualizacaoESeparadoresRegionais) {
   EXPECT_EQ(std::count(m.begin(), m.end(), "  Peso minimo para ser enviado a API: 0,005"), 2);
 }
 
+// A file every local user can read gives its tokens away: the report says so in one line, and
+// only then.
+TEST_F(Relatorio, ArquivoComTokenLegivelPorTodosGanhaUmaLinha) {
+  const std::string aviso = "AVISO: " + ArqConfigINI +
+                            " guarda tokens de acesso e pode ser lido por qualquer usuário desta "
+                            "máquina. Para restringi-lo: chmod o-rwx " +
+                            ArqConfigINI;
+  struct Caso {
+    const char* conteudo;
+    mode_t modo;
+    mode_t pasta;
+    bool avisa;
+  };
+  const Caso casos[] = {
+      {"[Service]\nTokenAPI=s3gr3d0\n", 0644, 0755, true},
+      {"[Webhook]\nToken=abc\n", 0604, 0711, true},
+      {"[Service]\nTokenAPI=s3gr3d0\n", 0640, 0755, false},
+      {"[Service]\nTokenAPI=s3gr3d0\n", 0644, 0750, false},
+      {"[Service]\nPorta=50994\n", 0644, 0755, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.conteudo + std::to_string(c.modo));
+    GravarArquivo(ArqConfigINI, c.conteudo);
+    ::chmod(ArqConfigINI.c_str(), c.modo);
+    ::chmod(pasta.Caminho().c_str(), c.pasta);
+    std::filesystem::remove_all(DirLogs);
+    GarantirPastaLogs();
+    Relatar();
+    const auto m = Mensagens();
+    EXPECT_EQ(std::count(m.begin(), m.end(), aviso), c.avisa ? 1 : 0);
+    LogServico.Retirar();
+  }
+  ::chmod(pasta.Caminho().c_str(), 0700);
+}
+
 TEST_F(Relatorio, LogDesligadoNaoEscreveEGravarLogSemLoggerDescarta) {
   GravarLog("antes do logger");
   GravarArquivo(ArqConfigINI, "[Service]\nAtivarLog=N\n");
   Relatar();
   auto logger = LogServico.Obter();
+  logger->Descarregar();
   EXPECT_FALSE(std::filesystem::exists(logger->ArquivoDoDia()));
 
   ConfigService.Alterar([](TConfigService& s) { s.AtivarLog = true; });
   AtualizarDestinoLog();
   GravarLog("linha\ncom quebra");
+  logger->Descarregar();
   auto linhas = Linhas(LerArquivo(logger->ArquivoDoDia()));
   ASSERT_EQ(linhas.size(), 2u);
   EXPECT_TRUE(linhas[0].ends_with(" - linha"));
@@ -220,6 +260,7 @@ TEST_F(Relatorio, LogDesligadoNaoEscreveEGravarLogSemLoggerDescarta) {
 
   Finalizar();
   GravarLog("depois do fim");
+  logger->Descarregar();
   EXPECT_EQ(Linhas(LerArquivo(logger->ArquivoDoDia())).size(), 2u);
 }
 
@@ -243,6 +284,7 @@ TEST(Logger, LinhasDeVariasThreadsNaoSePerdem) {
       for (int i = 0; i < 200; ++i) logger.Log("thread " + std::to_string(t));
     });
   for (auto& t : threads) t.join();
+  logger.Descarregar();
   auto linhas = Linhas(LerArquivo(logger.ArquivoDoDia()));
   EXPECT_EQ(linhas.size(), 1600u);
   EXPECT_TRUE(logger.ArquivoDoDia().ends_with("_Servico.log"));

@@ -37,6 +37,7 @@ class PortaDoServidor : public ::testing::Test {
   }
 
   std::string Log() const {
+    DescarregarLog();
     std::string texto;
     for (const auto& e : std::filesystem::directory_iterator(pasta.Caminho()))
       if (e.path().filename().string().ends_with("_Servico.log"))
@@ -96,7 +97,8 @@ TEST_F(PortaDoServidor, MudancaParaPortaOcupadaEncerraOProcesso) {
   ServidorHTTP.Retirar();
   int ocupada = teste::PortaLivre();
   teste::PortaOcupada outroPrograma(ocupada);
-  // The serving threads start in the child alone, so the fork of the death test is safe.
+  // The serving threads start in the child alone, so the fork of the death test is safe; so does
+  // the log's writer, since nothing was logged before it.
   EXPECT_EXIT(
       {
         ServidorHTTP.Definir(std::make_shared<ServidorHttp>());

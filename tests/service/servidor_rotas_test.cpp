@@ -226,9 +226,9 @@ TEST_F(ServidorRotas, PedidosPresosNaoSeguramOsOutros) {
     todosPresos = sinal.wait_for(espera, 10s, [&] { return presos == kPresos; });
   }
 
-  auto antes = std::chrono::steady_clock::now();
+  // Answered while all 16 are held, since they are let go only afterwards: no wall-clock bound is
+  // needed to show that /test does not wait for them.
   auto r = cliente->Get("/test");
-  auto duracao = std::chrono::steady_clock::now() - antes;
 
   {
     std::lock_guard guarda(trava);
@@ -240,7 +240,6 @@ TEST_F(ServidorRotas, PedidosPresosNaoSeguramOsOutros) {
   ASSERT_TRUE(todosPresos);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "Texto fixo retornado pelo servidor.");
-  EXPECT_LT(duracao, 250ms);
   EXPECT_EQ(respondidos, kPresos);
 }
 

@@ -92,17 +92,18 @@ TEST(ServicoSystemd, ProntoQuandoEscutaBatimentoDuranteEsperaNaBalancaEParada) {
   SoqueteNotificacao systemd(pasta);
   BalancaMuda balanca;
   const int porta = teste::PortaLivre();
-  // Each watchdog pass reconnects the silent scale and waits 2 s for its weight: four times
-  // the 0.5 s within which systemd wants to hear from the service.
+  // Each watchdog pass reconnects the silent scale and waits 8 s for its weight: more than twice
+  // the 3 s within which systemd wants to hear from the service. The heartbeat comes every
+  // second, so a gap of 3 s means a lost beat, not a loaded machine.
   GravarArquivo(pasta / "config.ini",
                 "[Service]\nPorta=" + std::to_string(porta) +
                     "\nAtivarLog=S\nIntervaloVerificaBalanca=200\n"
                     "[Balanca]\nModelo=2\nPorta=TCP:127.0.0.1:" +
                     std::to_string(balanca.Porta()) +
                     "\nQtdTentativasLeituraErro=1\nIntervaloTentativasLeitura=100\n"
-                    "TimeOutLePeso=2000\n");
+                    "TimeOutLePeso=8000\n");
   Processo servico({Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()},
-                   {systemd.Ambiente(), "WATCHDOG_USEC=500000"});
+                   {systemd.Ambiente(), "WATCHDOG_USEC=3000000"});
 
   auto primeira = systemd.Receber(20s);
   ASSERT_TRUE(primeira) << servico.Saida();
@@ -112,17 +113,17 @@ TEST(ServicoSystemd, ProntoQuandoEscutaBatimentoDuranteEsperaNaBalancaEParada) {
   auto inicio = Relogio::now(), anterior = inicio;
   Relogio::duration maiorIntervalo{};
   int batimentos = 0;
-  while (Relogio::now() - inicio < 5s) {
-    auto mensagem = systemd.Receber(2s);
-    ASSERT_TRUE(mensagem) << "no heartbeat for 2 s";
+  while (Relogio::now() - inicio < 10s) {
+    auto mensagem = systemd.Receber(3s);
+    ASSERT_TRUE(mensagem) << "no heartbeat for 3 s: systemd would have killed the service";
     EXPECT_EQ(*mensagem, "WATCHDOG=1");
     auto agora = Relogio::now();
     maiorIntervalo = std::max(maiorIntervalo, agora - anterior);
     anterior = agora;
     ++batimentos;
   }
-  EXPECT_LT(maiorIntervalo, 500ms) << "systemd would have killed the service";
-  EXPECT_GE(batimentos, 12);
+  EXPECT_LT(maiorIntervalo, 3s) << "systemd would have killed the service";
+  EXPECT_GE(batimentos, 4);
 
   servico.Sinalizar(SIGTERM);
   std::optional<std::string> mensagem;

@@ -60,6 +60,7 @@ class WebhookTeste : public ::testing::Test {
   // The messages written to the service log, without their time stamps.
   std::vector<std::string> Log() const {
     std::vector<std::string> mensagens;
+    logger_->Descarregar();
     for (const auto& linha : Linhas(LerArquivo(logger_->ArquivoDoDia())))
       mensagens.push_back(linha.substr(linha.find(" - ") + 3));
     return mensagens;

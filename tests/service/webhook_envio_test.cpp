@@ -258,6 +258,7 @@ TEST(EnvioWebhookSeguro, HttpsComCertificadoConfiavel) {
       receptor.Recebidas()[0].corpo,
       R"({"versao":"","idintegracao":"","idbalanca":"","peso":2.5,"pesoAnterior":0,)"
       R"("compararPesoAnterior":false,"ocupacaoBalanca":"livre","monitorarBalanca":"Balanca"})");
+  logger->Descarregar();
   const auto linhas = Linhas(LerArquivo(logger->ArquivoDoDia()));
   ASSERT_EQ(linhas.size(), 3u);
   EXPECT_NE(linhas[0].find("API(WebHook) está OffLine - URL: " + webhook.URL +

@@ -34,7 +34,11 @@ TEST_F(TentativasWebhook, SucessoNaSegundaTentativaParaSemPausa) {
   receptor_.Responder("/peso", {RespostaReceptor{.status = 500, .corpo = "ocupado"},
                                 RespostaReceptor{.status = 201, .corpo = ""},
                                 RespostaReceptor{.status = 500, .corpo = "nunca"}});
-  const auto pausa = OpcoesRapidas().pausaEntreTentativas;
+  // A pause long beside any round trip: one pause, not two, shows even on a loaded machine.
+  auto opcoes = OpcoesRapidas();
+  opcoes.pausaEntreTentativas = 3s;
+  OpcoesWebhook.Definir(opcoes);
+  const auto pausa = opcoes.pausaEntreTentativas;
   bool enviado = false;
   const auto duracao = Cronometrar([&] { enviado = EnviarPeso("livre", 1, 0); });
   EXPECT_TRUE(enviado);
@@ -56,10 +60,14 @@ TEST_F(TentativasWebhook, ConexaoRecusadaFicaOfflineEDepoisTentaUmaVez) {
   EXPECT_GE(duracao, 3 * pausa);
   EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
 
-  // Offline: one attempt, no pause, and the offline line is not repeated.
+  // Offline: one attempt, no pause, and the offline line is not repeated. The pause is made long
+  // beside a refused connection, so a loaded machine cannot pass for a pause.
+  auto longa = OpcoesRapidas();
+  longa.pausaEntreTentativas = 5s;
+  OpcoesWebhook.Definir(longa);
   duracao = Cronometrar([&] { enviado = EnviarPeso("livre", 1, 0); });
   EXPECT_FALSE(enviado);
-  EXPECT_LT(duracao, pausa);
+  EXPECT_LT(duracao, longa.pausaEntreTentativas);
   EXPECT_FALSE(TestarAPI());
 
   const std::string falha =
