@@ -231,6 +231,23 @@ std::string TTvxDevice::LeString(int timeOutMilissegundos, int numBytes,
   return LerOQueChegar(limite);
 }
 
+bool TTvxDevice::AguardarResposta(std::chrono::milliseconds limite,
+                                  const std::function<bool(std::string_view)>& completa) {
+  const auto prazo = std::chrono::steady_clock::now() + limite;
+  if (Nula() || !canal_ || !canal_->Responde()) {
+    std::this_thread::sleep_until(prazo);
+    return false;
+  }
+  try {
+    while (!completa(recebidos_))
+      if (!ReceberAte(prazo) || std::chrono::steady_clock::now() >= prazo)
+        return completa(recebidos_);
+  } catch (const ErroDispositivo&) {
+    return false;
+  }
+  return true;
+}
+
 void TTvxDevice::Limpar() {
   recebidos_.clear();
   if (canal_) canal_->Descartar();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,12 @@ class TTvxDevice {
                        std::string_view terminador = {});
   void Limpar();
   int BytesParaLer();
+  // Waits up to `limite` for the bytes of an answer, until `completa` says the bytes that have
+  // arrived (and not yet been read) hold a whole one; the next read takes them as usual. True
+  // when it ended on a whole answer. A device that never answers is waited on for the whole
+  // limit; a failure of the device ends the wait, and the read that follows reports it.
+  bool AguardarResposta(std::chrono::milliseconds limite,
+                        const std::function<bool(std::string_view)>& completa);
 
   std::string DeviceToString(bool onlyException) const;
   void SetDefaultValues();
