@@ -239,6 +239,14 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
        .PadraoPost = "#3",
        .RegraLeitura = Regra::TextoOuPadrao,
        .Rotulo = "Caracter Terminator"},
+      // Off unless the file says so: the fixed pause is what these scales were certified against.
+      {.Campo = &C::LeituraRapida,
+       .Nome = "LeituraRapida",
+       .Em = {20, 20, 20, 22, 22, 20, 20},
+       .PadraoLeitura = false,
+       .PadraoPost = false,
+       .RegraLeitura = Regra::TextoParaBool,
+       .Rotulo = "Leitura Rápida (fim da resposta)"},
       {.Campo = &C::Status, .Nome = "Status", .Em = {0, 0, 0, 18, 18, 0, 0}},
       {.Campo = &C::Ocupacao, .Nome = "Ocupacao", .Em = {0, 0, 0, 19, 21, 0, 0}},
   };

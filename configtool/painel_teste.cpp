@@ -111,6 +111,7 @@ struct ParametrosTeste {
   int dataBits = 8;
   int baud = 9600;
   int intervalo = 200;
+  bool leituraRapida = false;
   std::string porta;
 };
 
@@ -140,6 +141,7 @@ ParametrosTeste LerParametros(const ControlesDaBalanca& c) {
   p.baud = NumeroDoItem(c.cmbBaudRate, "Baud rate");
   p.intervalo = LerInteiro(c.edIntervaloMonit->text().toStdString()).value_or(p.intervalo);
   p.porta = c.cmbPortaSerial->currentText().toStdString();
+  p.leituraRapida = c.ckbLeituraRapida && c.ckbLeituraRapida->isChecked();
   return p;
 }
 
@@ -155,6 +157,7 @@ void Aplicar(TTvxBAL& balanca, const ParametrosTeste& p) {
   balanca.Porta(p.porta);
   balanca.ArqLOG("");
   balanca.Intervalo(p.intervalo);
+  balanca.LeituraRapida(p.leituraRapida);
 }
 
 std::vector<std::string> PortasDaMaquina() {

@@ -116,6 +116,7 @@ bool TBalancaService::ConectarTravado(bool Reconecta, bool ConsisteConexao, bool
     FBalanca->MonitorarBalanca(
         ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
     FBalanca->Intervalo(config.IntervaloMonitorarMs);
+    FBalanca->LeituraRapida(config.LeituraRapida);
     AtualizarNomeLogTravado();
     ConfigurarEventoLePeso();
     FBalanca->Ativar();

@@ -91,6 +91,7 @@ std::vector<std::string> RelatorioDeInstalacaoNova() {
       "  Peso minimo para ser enviado a API: 0.005",
       "  Quantidade Consistir Zero (Monitorar Peso): 2",
       "  Caracter Terminator: #3",
+      "  Leitura Rápida (fim da resposta): False",
       "[WEBHOOK]",
       "  ID de Integração WebHook: ",
       "  URL WebHook: ",
@@ -186,6 +187,7 @@ TEST_F(Relatorio, SecaoDaBalancaComOArquivoDeLogNoSeuLugar) {
                 "  Peso minimo para ser enviado a API: 0.500",
                 "  Quantidade Consistir Zero (Monitorar Peso): 5",
                 "  Caracter Terminator: #13",
+                "  Leitura Rápida (fim da resposta): False",
             }));
 }
 
