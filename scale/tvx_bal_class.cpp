@@ -102,7 +102,11 @@ std::string TTvxBALClass::BannerDeAtivacao() const {
 void TTvxBALClass::Ativar() {
   if (fAtivo) return;
   RegistrarLog(BannerDeAtivacao());
-  if (!Device().Porta().empty()) Device().Ativar();
+  if (!Device().Porta().empty()) {
+    Device().Ativar();
+    if (const std::string aviso = Device().TomarAvisoDeAbertura(); !aviso.empty())
+      RegistrarLog(aviso);
+  }
   fAtivo = true;
   fpUltimaResposta.clear();
   fpUltimoPesoLido = 0;

@@ -101,14 +101,14 @@ void TTvxDevice::Ativo(bool ativo) {
     Desativar();
 }
 
-std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() const {
+std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() {
   if (roteiro_) return AbrirCanalRoteiro(roteiro_);
   switch (fsDeviceType) {
     case TTvxDeviceType::dtNenhum:
       if (fsPorta.empty() || !PortaNula(fsPorta)) throw ErroDispositivo("Porta não definida");
       return AbrirCanalNulo();
     case TTvxDeviceType::dtSerial:
-      return AbrirCanalSerial(CaminhoDoDispositivo(fsPorta), *this);
+      return AbrirCanalSerial(CaminhoDoDispositivo(fsPorta), *this, avisoDeAbertura_);
     case TTvxDeviceType::dtParallel:
     case TTvxDeviceType::dtUSB:
       return AbrirCanalCaractere(CaminhoDoDispositivo(fsPorta), fsPorta);
@@ -126,10 +126,17 @@ std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() const {
 
 void TTvxDevice::Ativar() {
   if (Ativo()) return;
+  avisoDeAbertura_.clear();
   auto canal = AbrirCanal();
   canal->Descartar();
   recebidos_.clear();
   canal_ = std::move(canal);
+}
+
+std::string TTvxDevice::TomarAvisoDeAbertura() {
+  if (avisoDado_ || avisoDeAbertura_.empty()) return {};
+  avisoDado_ = true;
+  return avisoDeAbertura_;
 }
 
 void TTvxDevice::Desativar() {

@@ -94,6 +94,9 @@ class TTvxDevice {
   void Roteirizar(std::shared_ptr<Roteiro> roteiro) { roteiro_ = std::move(roteiro); }
 
   bool Ativo() const { return canal_ != nullptr; }
+  // What the last opening could not set as asked (a pseudo-terminal keeps 8 bits without
+  // parity), the first time it happens on this device; empty otherwise.
+  std::string TomarAvisoDeAbertura();
   void Ativo(bool ativo);
   void Ativar();
   void Desativar();
@@ -124,7 +127,7 @@ class TTvxDevice {
   void AcharPortasBlueTooth(std::vector<std::string>& lista, bool todasPortas) const;
 
  private:
-  std::unique_ptr<CanalDispositivo> AbrirCanal() const;
+  std::unique_ptr<CanalDispositivo> AbrirCanal();
   // The null port: sends nothing, and every read finds nothing at once.
   bool Nula() const { return fsDeviceType == TTvxDeviceType::dtNenhum && !roteiro_; }
   std::chrono::milliseconds LimiteDeLeitura(int timeOutMilissegundos) const;
@@ -153,6 +156,8 @@ class TTvxDevice {
   std::unique_ptr<CanalDispositivo> canal_;
   // Bytes that arrived but were not yet handed to a read (after a terminator, say).
   std::string recebidos_;
+  std::string avisoDeAbertura_;
+  bool avisoDado_ = false;
 };
 
 }  // namespace tarvex

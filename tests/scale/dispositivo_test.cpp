@@ -447,3 +447,43 @@ TEST(BuscaDePortasTest, ListaOsDispositivosQueAbremEmOrdemESemOsOcupados) {
 
 }  // namespace
 }  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// A pseudo-terminal keeps itself at 8 data bits without parity: 7 bits or a parity open it,
+// and open it again, instead of failing every reopen with "Invalid argument".
+TEST(PseudoTerminalTest, ConfiguracaoQueOPtyNaoGuardaNaoImpedeReabrir) {
+  struct Caso {
+    int data;
+    TTvxSerialParity paridade;
+  };
+  for (const Caso& caso : {Caso{7, TTvxSerialParity::pNone}, Caso{8, TTvxSerialParity::pEven},
+                           Caso{7, TTvxSerialParity::pOdd}}) {
+    SCOPED_TRACE(caso.data);
+    PseudoTerminal linha;
+    TTvxDevice device;
+    device.Porta(linha.Escravo());
+    device.Data(caso.data);
+    device.Parity(caso.paridade);
+    for (int vez = 0; vez < 3; ++vez) {
+      ASSERT_NO_THROW(device.Ativar()) << "abertura " << vez + 1;
+      const std::string aviso = device.TomarAvisoDeAbertura();
+      if (vez == 0) {
+        EXPECT_NE(aviso.find("mantém DATA=8 PARITY=N"), std::string::npos) << aviso;
+      } else {
+        EXPECT_EQ(aviso, "") << "said once";
+      }
+      device.Desativar();
+    }
+  }
+  // What a pseudo-terminal keeps is no warning.
+  PseudoTerminal linha;
+  TTvxDevice device;
+  device.Porta(linha.Escravo());
+  device.Ativar();
+  EXPECT_EQ(device.TomarAvisoDeAbertura(), "");
+}
+
+}  // namespace
+}  // namespace tarvex
