@@ -52,6 +52,11 @@ std::unique_ptr<CanalDispositivo> AbrirCanalSerial(const std::string& caminho,
                                                    const TTvxDevice& config, std::string& aviso);
 std::unique_ptr<CanalDispositivo> AbrirCanalCaractere(const std::string& caminho,
                                                       const std::string& porta);
+// Tests only: the name lookup of TCP ports (getaddrinfo's signature; nullptr restores it).
+using ResolucaoDeNomes = int (*)(const char*, const char*, const struct addrinfo*,
+                                 struct addrinfo**);
+void DefinirResolucaoDeNomes(ResolucaoDeNomes resolucao);
+
 std::unique_ptr<CanalDispositivo> AbrirCanalTCP(const std::string& porta,
                                                 std::chrono::milliseconds limiteConexao);
 std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta);
