@@ -1114,6 +1114,7 @@ def linhas_tabela(resultados):
         linha("Start to listening (exec → first GET /test answered)",
               faixa(t["partida_ms"], "{:.1f} ms"), "≤ 100 ms", t["partida_ms"]["mediana"] <= 100,
               "partida")
+    __import__("leitura_rapida").linhas_tabela(resultados.get("leitura_rapida"), linha)
     return linhas
 
 
@@ -1192,6 +1193,8 @@ COMO = [
 
 FIGURAS = ["sobrecarga_peso", "vazao", "responsividade", "lentas", "linhas_sem_fim", "ocioso",
            "memoria", "partida"]
+FIGURAS.append("leitura_rapida")  # reads that end on a complete answer: bench/leitura_rapida.py
+Bancada.leitura_rapida = lambda bancada: __import__("leitura_rapida").medir(bancada)
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]
 
