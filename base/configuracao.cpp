@@ -299,6 +299,13 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
        .PadraoPost = "#3",
        .RegraLeitura = Regra::TextoOuPadrao,
        .Rotulo = "Caracter Terminator"},
+      // Off unless the file says so: the fixed pause is what these scales were certified against.
+      {.Campo = &C::LeituraRapida,
+       .Nome = "LeituraRapida",
+       .PadraoLeitura = false,
+       .PadraoPost = false,
+       .RegraLeitura = Regra::TextoParaBool,
+       .Rotulo = "Leitura Rápida (fim da resposta)"},
       {.Campo = &C::Status, .Nome = "Status"},
       {.Campo = &C::Ocupacao, .Nome = "Ocupacao"},
   };
@@ -323,6 +330,7 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "MargemToleranciaPesoKG",
           "PesoMinimoEnvioKG",
           "TimeOutLePeso",
+          "LeituraRapida",
       },
       .GravacaoServico{
           "IdBalanca",
@@ -344,6 +352,7 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "MargemToleranciaPesoKG",
           "PesoMinimoEnvioKG",
           "TimeOutLePeso",
+          "LeituraRapida",
       },
       .GravacaoFerramenta{
           "Modelo",
@@ -365,6 +374,7 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "TimeOutLePeso",
           "QtdConsistirPesoZeroMonitor",
           "CaracterTerminator",
+          "LeituraRapida",
       },
       .Corpo{
           "IdBalanca",
@@ -388,6 +398,7 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "Ocupacao",
           "QtdConsistirPesoZeroMonitor",
           "CaracterTerminator",
+          "LeituraRapida",
       },
       .Documento{
           "IdBalanca",
@@ -411,6 +422,7 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "QtdConsistirPesoZeroMonitor",
           "CaracterTerminator",
           "Ocupacao",
+          "LeituraRapida",
       },
       .Post{
           "IdBalanca",
@@ -432,6 +444,7 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "TimeOutLePeso",
           "QtdConsistirPesoZeroMonitor",
           "CaracterTerminator",
+          "LeituraRapida",
       },
       .Relatorio{
           "IdBalanca",
@@ -453,6 +466,7 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "PesoMinimoEnvioKG",
           "QtdConsistirPesoZeroMonitor",
           "CaracterTerminator",
+          "LeituraRapida",
       },
   };
   static const DescricaoSecao<C> descricao{

@@ -72,6 +72,8 @@ struct TConfigBalanca {
   bool CompararPesoAnterior = false;
   int QtdConsistirPesoZeroMonitor = 0;
   std::string CaracterTerminator;
+  // A weight read ends its pause once the scale's answer is whole (off: the fixed pause).
+  bool LeituraRapida = false;
   // Run-time fields, never stored in the file.
   std::string Status;
   std::string Ocupacao;

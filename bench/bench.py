@@ -21,6 +21,7 @@ import time
 from pathlib import Path
 
 import figura_conexoes
+import figura_leitura_rapida
 import figura_lentas
 import figura_linhas_sem_fim
 import figura_memoria
@@ -43,6 +44,7 @@ FIGURAS = {
     "memoria": figura_memoria,
     "partida": figura_partida,
     "conexoes": figura_conexoes,
+    "leitura_rapida": figura_leitura_rapida,
 }
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]

@@ -93,6 +93,7 @@ struct ParametrosTeste {
   TTvxSerialStop stop = TTvxSerialStop::s1;
   int dataBits = 8;
   int baud = 9600;
+  bool leituraRapida = false;
   std::string porta;
 };
 
@@ -121,6 +122,7 @@ ParametrosTeste LerParametros(const ControlesDaBalanca& c) {
   p.dataBits = NumeroDoItem(c.cmbDataBits, "Data Bits");
   p.baud = NumeroDoItem(c.cmbBaudRate, "Baud rate");
   p.porta = c.cmbPortaSerial->currentText().toStdString();
+  p.leituraRapida = c.ckbLeituraRapida && c.ckbLeituraRapida->isChecked();
   return p;
 }
 
@@ -135,6 +137,7 @@ void Aplicar(TTvxBAL& balanca, const ParametrosTeste& p) {
   device.Baud(p.baud);
   balanca.Porta(p.porta);
   balanca.ArqLOG("");
+  balanca.LeituraRapida(p.leituraRapida);
 }
 
 std::vector<std::string> PortasDaMaquina() {

@@ -61,6 +61,8 @@ struct ControlesDaBalanca {
   QCheckBox* chbMonitorar = nullptr;
   QCheckBox* cbMonBalManuServ = nullptr;
   QAbstractButton* btSearchPorts = nullptr;
+  // Reads end their pause on a whole answer, so it can be tried on the scale before it is saved.
+  QCheckBox* ckbLeituraRapida = nullptr;
 };
 
 class FilaDaBalanca;

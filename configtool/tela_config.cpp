@@ -234,6 +234,10 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
   caixa(ckbAtivarLog = Caixa(pnConfig, "ckbAtivarLog", "Ativar Log balança"));
   caixa(chbMonitorar = Caixa(pnConfig, "chbMonitorar", "Monitorar a Balança"));
   caixa(cbCompararPesoAnt = Caixa(pnConfig, "cbCompararPesoAnt", "Comparar Peso Anterior"));
+  caixa(ckbLeituraRapida = Caixa(pnConfig, "ckbLeituraRapida", "Leitura Rápida"));
+  ckbLeituraRapida->setToolTip(
+      QStringLiteral("Lê o peso assim que a resposta da balança chega inteira, sem esperar a "
+                     "pausa fixa do protocolo. Experimente no Teste da Balança antes de salvar."));
   chbMonitorar->setToolTip(Q(kDica));
   cbCompararPesoAnt->setToolTip(Q(kDica));
   grade->setRowStretch(grade->rowCount(), 1);
@@ -250,7 +254,7 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
 
   pnOpcoes = new TPainelTeste(
       {this, pnConfig, cmbBalanca, cmbPortaSerial, cmbBaudRate, cmbDataBits, cmbParity, cmbStopBits,
-       cmbHandShaking, edtTimeOut, chbMonitorar, cbMonBalManuServ, btSearchPorts},
+       cmbHandShaking, edtTimeOut, chbMonitorar, cbMonBalManuServ, btSearchPorts, ckbLeituraRapida},
       tsBalanca);
   pnOpcoes->setFixedWidth(kLarguraPainelTeste);
   auto* linha = new QHBoxLayout(tsBalanca);
@@ -361,6 +365,7 @@ void TfrmTelaConfig::CarregarConfiguracao() {
   MostrarInteiro(edConsistirZeroMon, b.QtdConsistirPesoZeroMonitor);
   edCaracterTerminator->setText(Q(b.CaracterTerminator));
   cbCompararPesoAnt->setChecked(b.CompararPesoAnterior);
+  ckbLeituraRapida->setChecked(b.LeituraRapida);
   const auto& w = FCarregado.WebHook;
   edIdIntegracao->setText(Q(w.IdIntegracao));
   edUrlWebHook->setText(Q(w.URL));
@@ -409,6 +414,7 @@ TConfiguracao TfrmTelaConfig::LerDaTela() const {
   b.QtdConsistirPesoZeroMonitor =
       InteiroOu(edConsistirZeroMon, PadraoDe(&TConfigBalanca::QtdConsistirPesoZeroMonitor));
   b.CaracterTerminator = Texto(edCaracterTerminator);
+  b.LeituraRapida = ckbLeituraRapida->isChecked();
   auto& w = c.WebHook;
   w.IdIntegracao = Texto(edIdIntegracao);
   w.URL = Texto(edUrlWebHook);

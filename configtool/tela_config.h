@@ -113,6 +113,7 @@ class TfrmTelaConfig : public QWidget {
   QLineEdit* edConsistirZeroMon = nullptr;
   QLineEdit* edCaracterTerminator = nullptr;
   QCheckBox* cbCompararPesoAnt = nullptr;
+  QCheckBox* ckbLeituraRapida = nullptr;
   QLineEdit* edIdIntegracao = nullptr;
   QLineEdit* edUrlWebHook = nullptr;
   QLineEdit* edEndpointPeso = nullptr;

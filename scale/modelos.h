@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scale/completude.h"
 #include "scale/esperas.h"
 
 // The model registry: one row per scale model, the only place that lists them.
@@ -102,11 +103,17 @@ struct RegistroModelo {
   CriadorDriver criar;         // empty while the model's driver is not built
   LeituraDoModelo leitura = {};
   Capacidades capacidades = {};
+  // Where the model's answer ends; none: the model's answer is never known to be whole (the
+  // read waits the model's fixed pause).
+  RespostaCompleta completa = nullptr;
 };
 
 std::span<const RegistroModelo> ModelosBalanca();
 // The row of a model; ErroBalanca for a value outside the enumeration.
 const RegistroModelo& RegistroDoModelo(TTvxBALModelo modelo);
+// Whether `recebidos` hold a whole answer of the model: its line count for a model read in lines,
+// else its row's rule. An empty answer is never whole.
+bool RespostaCompletaDoModelo(const RegistroModelo& registro, std::string_view recebidos);
 // The model of a stored ordinal; nothing when no model has it.
 std::optional<TTvxBALModelo> ModeloDoOrdinal(int ordinal);
 

@@ -75,6 +75,7 @@ void TTvxBAL::Modelo(TTvxBALModelo modelo) {
   auto novo = registro.criar(this, registro);
   novo->PosIni(anterior->PosIni());
   novo->PosFim(anterior->PosFim());
+  novo->LeituraRapida(anterior->LeituraRapida());
   novo->ArqLOG(anterior->ArqLOG());
   novo->OnGravarLog(anterior->OnGravarLog());
   fsBAL = std::move(novo);
@@ -151,6 +152,16 @@ int TTvxBAL::PosFim() const {
 void TTvxBAL::PosFim(int quantidade) {
   std::lock_guard trava(mutex_);
   fsBAL->PosFim(quantidade);
+}
+
+bool TTvxBAL::LeituraRapida() const {
+  std::lock_guard trava(mutex_);
+  return fsBAL->LeituraRapida();
+}
+
+void TTvxBAL::LeituraRapida(bool rapida) {
+  std::lock_guard trava(mutex_);
+  fsBAL->LeituraRapida(rapida);
 }
 
 TTvxBALLePeso TTvxBAL::OnLePeso() const {

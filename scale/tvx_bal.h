@@ -47,8 +47,8 @@ class TTvxBAL {
   TTvxBAL& operator=(const TTvxBAL&) = delete;
 
   TTvxBALModelo Modelo() const;
-  // Replaces the driver (not while active); keeps ArqLOG, OnGravarLog, PosIni and PosFim and
-  // resets the serial settings, so the caller sets Baud and the rest afterwards.
+  // Replaces the driver (not while active); keeps ArqLOG, OnGravarLog, PosIni, PosFim and
+  // LeituraRapida and resets the serial settings, so the caller sets Baud and the rest afterwards.
   void Modelo(TTvxBALModelo modelo);
   std::string Porta() const;
   void Porta(std::string_view porta);
@@ -64,6 +64,9 @@ class TTvxBAL {
   void PosIni(int posicao);
   int PosFim() const;
   void PosFim(int quantidade);
+  // Reads end their pause once the answer is whole (kept in the driver, across model changes).
+  bool LeituraRapida() const;
+  void LeituraRapida(bool rapida);
   TTvxBALLePeso OnLePeso() const;
   void OnLePeso(TTvxBALLePeso aoLer);
   // The device's serial settings are changed while the component is inactive.

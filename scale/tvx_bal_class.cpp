@@ -1,5 +1,6 @@
 #include "scale/tvx_bal_class.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -54,6 +55,27 @@ void TTvxBALClass::EnviarRequisicao(std::string_view bytes, bool limparAntes) {
   Device().EnviaString(bytes);
 }
 
+bool TTvxBALClass::RespostaCompleta(std::string_view recebidos) const {
+  return RespostaCompletaDoModelo(*fpRegistro, recebidos);
+}
+
+void TTvxBALClass::EsperarResposta() {
+  if (!fLeituraRapida) {
+    Esperar(fpRegistro->leitura.espera);
+    return;
+  }
+  Device().AguardarResposta(
+      DuracaoDaEspera(fpRegistro->leitura.espera),
+      [this](std::string_view recebidos) { return RespostaCompleta(recebidos); });
+}
+
+void TTvxBALClass::EsperarFrameOuvido(std::chrono::milliseconds limite) {
+  if (!fLeituraRapida) return;
+  Device().AguardarResposta(
+      std::min(limite, DuracaoDaEspera(fpRegistro->leitura.espera)),
+      [this](std::string_view recebidos) { return RespostaCompleta(recebidos); });
+}
+
 void TTvxBALClass::RegistrarRecebimento(std::string_view bytes) {
   RegistrarLog(" - " + HoraLog() + " RX <- " + std::string(bytes));
 }
@@ -80,7 +102,11 @@ std::string TTvxBALClass::BannerDeAtivacao() const {
 void TTvxBALClass::Ativar() {
   if (fAtivo) return;
   RegistrarLog(BannerDeAtivacao());
-  if (!Device().Porta().empty()) Device().Ativar();
+  if (!Device().Porta().empty()) {
+    Device().Ativar();
+    if (const std::string aviso = Device().TomarAvisoDeAbertura(); !aviso.empty())
+      RegistrarLog(aviso);
+  }
   fAtivo = true;
   fpUltimaResposta.clear();
   fpUltimoPesoLido = 0;
@@ -150,7 +176,7 @@ double TTvxBALClass::LePeso(int MillisecTimeOut) {
   if (fpRegistro->leitura.forma == FormaLeitura::RepeteAteEstavel)
     return AguardarPesoValido(MillisecTimeOut, !fpRegistro->leitura.pedido.empty());
   SolicitarPeso();
-  Esperar(fpRegistro->leitura.espera);
+  EsperarResposta();
   LeSerial(MillisecTimeOut);
   return fpUltimoPesoLido;
 }
@@ -162,7 +188,10 @@ double TTvxBALClass::AguardarPesoValido(int aMillisecTimeOut, bool aReenviar) {
   while (peso == kPesoInstavel && Relogio::now() < prazo) {
     if (aReenviar) {
       SolicitarPeso();
-      Esperar(fpRegistro->leitura.espera);
+      EsperarResposta();
+    } else {
+      EsperarFrameOuvido(
+          std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now()));
     }
     auto distancia =
         std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now()).count();

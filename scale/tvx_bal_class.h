@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -70,6 +71,11 @@ class TTvxBALClass {
   void PosIni(int posicao) { fPosIni = posicao; }
   int PosFim() const { return fPosFim; }
   void PosFim(int quantidade) { fPosFim = quantidade; }
+  // A read ends its pause as soon as the model's answer is whole, instead of always waiting the
+  // protocol's fixed pause. Off by default: the fixed pause is what the scales were certified
+  // against.
+  bool LeituraRapida() const { return fLeituraRapida; }
+  void LeituraRapida(bool rapida) { fLeituraRapida = rapida; }
   const std::string& ModeloStr() const { return fpModeloStr; }
   double UltimoPesoLido() const { return fpUltimoPesoLido; }
   const RegistroModelo& Registro() const { return *fpRegistro; }
@@ -95,6 +101,14 @@ class TTvxBALClass {
   // that does not arrive stops the read at once with -9; the failure's text is returned (empty
   // when the read succeeded).
   std::string LerEmLinhas(int quantidade, int MillisecTimeOut, DecisaoDasLinhas decidir);
+  // The pause between a request and its read: the model's fixed pause, which a fast read ends
+  // once the answer is whole. A scale that is only listened to has the same pause before each
+  // read when the read is fast (it reads the first whole frame, not the first bytes); `limite`
+  // caps it (the time left of a read).
+  void EsperarResposta();
+  void EsperarFrameOuvido(std::chrono::milliseconds limite);
+  // Whether the bytes hold a whole answer of the model.
+  bool RespostaCompleta(std::string_view recebidos) const;
   void RegistrarRecebimento(std::string_view bytes);
   // The closing line of a read: the reading, `rotuloResposta` and the answer, then `extra`.
   void RegistrarLeitura(std::string_view rotuloResposta = " - Resposta: ",
@@ -107,6 +121,7 @@ class TTvxBALClass {
   std::string fArqLOG;
   int fPosIni = 0;
   int fPosFim = 0;
+  bool fLeituraRapida = false;
   TTvxDevice* fpDevice;
   GravadorDeLog* fpGravadorLog = nullptr;
   const RegistroModelo* fpRegistro;

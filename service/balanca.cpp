@@ -115,6 +115,7 @@ bool TBalancaService::ConectarTravado(const OpcoesConexao& opcoes, Avisos& aviso
     FBalanca->MonitorarBalanca(
         ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
     FBalanca->Intervalo(config.IntervaloMonitorarMs);
+    FBalanca->LeituraRapida(config.LeituraRapida);
     AtualizarNomeLogTravado();
     ConfigurarEventoLePeso();
     FBalanca->Ativar();

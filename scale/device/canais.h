@@ -45,10 +45,16 @@ class CanalDescritor : public CanalDispositivo {
 // Opens a device node without blocking and takes its advisory lock; the errors carry the port.
 int AbrirDescritorTravado(const std::string& caminho, const std::string& porta);
 
+// `aviso` gets what the line did not keep of the settings (a pseudo-terminal), else empty.
 std::unique_ptr<CanalDispositivo> AbrirCanalSerial(const std::string& caminho,
-                                                   const TTvxDevice& config);
+                                                   const TTvxDevice& config, std::string& aviso);
 std::unique_ptr<CanalDispositivo> AbrirCanalCaractere(const std::string& caminho,
                                                       const std::string& porta);
+// Tests only: the name lookup of TCP ports (getaddrinfo's signature; nullptr restores it).
+using ResolucaoDeNomes = int (*)(const char*, const char*, const struct addrinfo*,
+                                 struct addrinfo**);
+void DefinirResolucaoDeNomes(ResolucaoDeNomes resolucao);
+
 std::unique_ptr<CanalDispositivo> AbrirCanalTCP(const std::string& porta,
                                                 std::chrono::milliseconds limiteConexao);
 std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta);

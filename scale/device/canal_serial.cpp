@@ -1,8 +1,11 @@
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "scale/device/canais.h"
@@ -66,11 +69,30 @@ void LevantarLinha(int fd, int linha) {
   ::ioctl(fd, TIOCMBIS, &linha);
 }
 
+// UNIX 98 pseudo-terminal slaves (/dev/pts/N) have these majors.
+bool PseudoTerminal(int fd) {
+  struct stat estado {};
+  if (::fstat(fd, &estado) != 0 || !S_ISCHR(estado.st_mode)) return false;
+  const unsigned maior = major(estado.st_rdev);
+  return maior >= 136 && maior <= 143;
+}
+
+std::string TextoDoModo(const termios& modo) {
+  const tcflag_t bits = modo.c_cflag & CSIZE;
+  const int dados = bits == CS5 ? 5 : bits == CS6 ? 6 : bits == CS7 ? 7 : 8;
+  const char* paridade = !(modo.c_cflag & PARENB)  ? "N"
+                         : (modo.c_cflag & CMSPAR) ? ((modo.c_cflag & PARODD) ? "M" : "S")
+                         : (modo.c_cflag & PARODD) ? "O"
+                                                   : "E";
+  return "DATA=" + std::to_string(dados) + " PARITY=" + paridade;
+}
+
 class CanalSerial : public CanalDescritor {
  public:
   using CanalDescritor::CanalDescritor;
 
-  void Configurar(const TTvxDevice& config) {
+  // Returns what a pseudo-terminal did not keep of the settings, empty when all were kept.
+  std::string Configurar(const TTvxDevice& config) {
     termios modo{};
     if (::tcgetattr(Fd(), &modo) != 0) ErroSistema("Erro ao abrir a porta " + Porta(), errno);
     ::cfmakeraw(&modo);
@@ -85,21 +107,37 @@ class CanalSerial : public CanalDescritor {
     speed_t velocidade = ConstanteDaVelocidade(config);
     ::cfsetispeed(&modo, velocidade);
     ::cfsetospeed(&modo, velocidade);
-    if (::tcsetattr(Fd(), TCSANOW, &modo) != 0)
-      ErroSistema("Erro ao configurar a porta " + Porta(), errno);
+    const bool pty = PseudoTerminal(Fd());
+    if (::tcsetattr(Fd(), TCSANOW, &modo) != 0) {
+      // A pseudo-terminal stays at 8 bits without parity and, once it is, refuses to be asked
+      // for anything else: there the line is opened with what it holds. A real port refusing
+      // its settings is an error.
+      const int erro = errno;
+      if (!pty || erro != EINVAL) ErroSistema("Erro ao configurar a porta " + Porta(), erro);
+      termios mantido = modo;
+      mantido.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR);
+      mantido.c_cflag |= CS8;
+      if (::tcsetattr(Fd(), TCSANOW, &mantido) != 0)
+        ErroSistema("Erro ao configurar a porta " + Porta(), errno);
+    }
     // Lines that a pseudo-terminal does not have are not an error.
     if (config.HandShake() == TTvxHandShake::hsRTS_CTS) LevantarLinha(Fd(), TIOCM_RTS);
     if (config.HandShake() == TTvxHandShake::hsDTR_DSR) LevantarLinha(Fd(), TIOCM_DTR);
+    termios efetivo{};
+    if (!pty || ::tcgetattr(Fd(), &efetivo) != 0 || TextoDoModo(efetivo) == TextoDoModo(modo))
+      return {};
+    return "Porta " + Porta() + " é um pseudo-terminal: mantém " + TextoDoModo(efetivo) +
+           " em vez de " + TextoDoModo(modo);
   }
 };
 
 }  // namespace
 
 std::unique_ptr<CanalDispositivo> AbrirCanalSerial(const std::string& caminho,
-                                                   const TTvxDevice& config) {
+                                                   const TTvxDevice& config, std::string& aviso) {
   auto canal =
       std::make_unique<CanalSerial>(AbrirDescritorTravado(caminho, config.Porta()), config.Porta());
-  canal->Configurar(config);
+  aviso = canal->Configurar(config);
   return canal;
 }
 

@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -5,9 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "scale/device/canais.h"
 
@@ -79,17 +85,71 @@ int Conectar(int fd, const addrinfo& destino, std::chrono::milliseconds limite) 
   return erro;
 }
 
-}  // namespace
+std::atomic<ResolucaoDeNomes> resolucaoDeNomes{::getaddrinfo};
 
-std::unique_ptr<CanalDispositivo> AbrirCanalTCP(const std::string& porta,
-                                                std::chrono::milliseconds limiteConexao) {
-  EnderecoTCP endereco = LerEnderecoTCP(porta);
+// One lookup handed to a thread of its own, so the caller can stop waiting for it.
+struct Resolucao {
+  std::mutex mutex;
+  std::condition_variable pronta;
+  bool terminou = false;
+  bool abandonada = false;
+  int resultado = 0;
+  addrinfo* destinos = nullptr;
+};
+
+// The addresses of `host`, or an error naming the port. A numeric address needs no lookup; a
+// name is looked up on a thread of its own for at most `limite`: a resolver that hangs costs the
+// caller (who holds the scale) no more than a connection that does not answer. A lookup given up
+// frees what it finds when it ends.
+addrinfo* Resolver(const EnderecoTCP& endereco, const std::string& porta,
+                   std::chrono::milliseconds limite) {
   addrinfo pedido{};
   pedido.ai_family = AF_UNSPEC;
   pedido.ai_socktype = SOCK_STREAM;
   addrinfo* destinos = nullptr;
-  int r = ::getaddrinfo(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &destinos);
-  if (r != 0) throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " + ::gai_strerror(r));
+  in6_addr numerico{};
+  if (::inet_pton(AF_INET, endereco.host.c_str(), &numerico) == 1 ||
+      ::inet_pton(AF_INET6, endereco.host.c_str(), &numerico) == 1) {
+    int r = ::getaddrinfo(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &destinos);
+    if (r != 0) throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " + ::gai_strerror(r));
+    return destinos;
+  }
+  auto estado = std::make_shared<Resolucao>();
+  std::thread([estado, endereco, pedido, resolver = resolucaoDeNomes.load()] {
+    addrinfo* achados = nullptr;
+    const int r = resolver(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &achados);
+    std::lock_guard trava(estado->mutex);
+    if (estado->abandonada) {
+      if (r == 0 && achados) ::freeaddrinfo(achados);
+      return;
+    }
+    estado->resultado = r;
+    estado->destinos = achados;
+    estado->terminou = true;
+    estado->pronta.notify_all();
+  }).detach();
+  std::unique_lock trava(estado->mutex);
+  if (!estado->pronta.wait_for(trava, limite, [&] { return estado->terminou; })) {
+    estado->abandonada = true;
+    throw ErroDispositivo("Erro ao abrir a porta " + porta + ": o nome " + endereco.host +
+                          " não foi resolvido a tempo");
+  }
+  if (estado->resultado != 0)
+    throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " +
+                          ::gai_strerror(estado->resultado));
+  return estado->destinos;
+}
+
+}  // namespace
+
+void DefinirResolucaoDeNomes(ResolucaoDeNomes resolucao) {
+  resolucaoDeNomes = resolucao ? resolucao : ::getaddrinfo;
+}
+
+std::unique_ptr<CanalDispositivo> AbrirCanalTCP(const std::string& porta,
+                                                std::chrono::milliseconds limiteConexao) {
+  EnderecoTCP endereco = LerEnderecoTCP(porta);
+  addrinfo* destinos = Resolver(endereco, porta, limiteConexao);
   int erro = 0;
   for (addrinfo* d = destinos; d; d = d->ai_next) {
     int fd = ::socket(d->ai_family, d->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, d->ai_protocol);

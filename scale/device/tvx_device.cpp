@@ -101,14 +101,14 @@ void TTvxDevice::Ativo(bool ativo) {
     Desativar();
 }
 
-std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() const {
+std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() {
   if (substituto_) return substituto_();
   switch (fsDeviceType) {
     case TTvxDeviceType::dtNenhum:
       if (fsPorta.empty() || !PortaNula(fsPorta)) throw ErroDispositivo("Porta não definida");
       return AbrirCanalNulo();
     case TTvxDeviceType::dtSerial:
-      return AbrirCanalSerial(CaminhoDoDispositivo(fsPorta), *this);
+      return AbrirCanalSerial(CaminhoDoDispositivo(fsPorta), *this, avisoDeAbertura_);
     case TTvxDeviceType::dtParallel:
     case TTvxDeviceType::dtUSB:
       return AbrirCanalCaractere(CaminhoDoDispositivo(fsPorta), fsPorta);
@@ -126,10 +126,17 @@ std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() const {
 
 void TTvxDevice::Ativar() {
   if (Ativo()) return;
+  avisoDeAbertura_.clear();
   auto canal = AbrirCanal();
   canal->Descartar();
   recebidos_.clear();
   canal_ = std::move(canal);
+}
+
+std::string TTvxDevice::TomarAvisoDeAbertura() {
+  if (avisoDado_ || avisoDeAbertura_.empty()) return {};
+  avisoDado_ = true;
+  return avisoDeAbertura_;
 }
 
 void TTvxDevice::Desativar() {
@@ -229,6 +236,23 @@ std::string TTvxDevice::LeString(int timeOutMilissegundos, int numBytes,
   if (numBytes >= 1) return LerQuantidade(limite, static_cast<std::size_t>(numBytes));
   if (!terminador.empty()) return LerAteTerminador(limite, terminador);
   return LerOQueChegar(limite);
+}
+
+bool TTvxDevice::AguardarResposta(std::chrono::milliseconds limite,
+                                  const std::function<bool(std::string_view)>& completa) {
+  const auto prazo = std::chrono::steady_clock::now() + limite;
+  if (Nula() || !canal_ || !canal_->Responde()) {
+    std::this_thread::sleep_until(prazo);
+    return false;
+  }
+  try {
+    while (!completa(recebidos_))
+      if (!ReceberAte(prazo) || std::chrono::steady_clock::now() >= prazo)
+        return completa(recebidos_);
+  } catch (const ErroDispositivo&) {
+    return false;
+  }
+  return true;
 }
 
 void TTvxDevice::Limpar() {

@@ -96,6 +96,9 @@ class TTvxDevice {
   void SubstituirCanal(AberturaDeCanal abrir) { substituto_ = std::move(abrir); }
 
   bool Ativo() const { return canal_ != nullptr; }
+  // What the last opening could not set as asked (a pseudo-terminal keeps 8 bits without
+  // parity), the first time it happens on this device; empty otherwise.
+  std::string TomarAvisoDeAbertura();
   void Ativo(bool ativo);
   void Ativar();
   void Desativar();
@@ -109,6 +112,12 @@ class TTvxDevice {
                        std::string_view terminador = {});
   void Limpar();
   int BytesParaLer();
+  // Waits up to `limite` for the bytes of an answer, until `completa` says the bytes that have
+  // arrived (and not yet been read) hold a whole one; the next read takes them as usual. True
+  // when it ended on a whole answer. A device that never answers is waited on for the whole
+  // limit; a failure of the device ends the wait, and the read that follows reports it.
+  bool AguardarResposta(std::chrono::milliseconds limite,
+                        const std::function<bool(std::string_view)>& completa);
 
   std::string DeviceToString(bool onlyException) const;
   void SetDefaultValues();
@@ -120,7 +129,7 @@ class TTvxDevice {
   void AcharPortasBlueTooth(std::vector<std::string>& lista, bool todasPortas) const;
 
  private:
-  std::unique_ptr<CanalDispositivo> AbrirCanal() const;
+  std::unique_ptr<CanalDispositivo> AbrirCanal();
   // The null port: sends nothing, and every read finds nothing at once.
   bool Nula() const { return fsDeviceType == TTvxDeviceType::dtNenhum && !substituto_; }
   std::chrono::milliseconds LimiteDeLeitura(int timeOutMilissegundos) const;
@@ -149,6 +158,8 @@ class TTvxDevice {
   std::unique_ptr<CanalDispositivo> canal_;
   // Bytes that arrived but were not yet handed to a read (after a terminator, say).
   std::string recebidos_;
+  std::string avisoDeAbertura_;
+  bool avisoDado_ = false;
 };
 
 }  // namespace tarvex

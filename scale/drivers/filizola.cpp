@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/conversoes.h"
+#include "scale/completude.h"
 #include "scale/tvx_bal_class.h"
 
 namespace tarvex {
@@ -41,6 +42,11 @@ class TTvxBALFilizola : public TTvxBALClass {
 }  // namespace
 
 namespace drivers {
+// The frame runs from the STX to an ETX, or to a CR when the ETX does not come first.
+bool RespostaCompletaFilizola(std::string_view recebidos) {
+  return completude::TerminadorDepoisDe(recebidos, STX, "\x03\r");
+}
+
 std::unique_ptr<TTvxBALClass> CriarFilizola(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALFilizola>(dono, registro);
 }

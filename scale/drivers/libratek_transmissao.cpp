@@ -5,9 +5,13 @@
 //  "US" the scale moving (-1); "OL" overload (-10), or a negative weight (-2) with "-" at 7;
 //  anything else 0; a stable weight that is no number is no reading (-9). The weight's place is
 //  the component's PosIni and PosFim when set, else 7 and 9.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "base/conversoes.h"
 #include "scale/device/tvx_device.h"
@@ -29,15 +33,24 @@ class TTvxBALLibratek : public TTvxBALClass {
     // Sends nothing: drops what piled up since the last read (see SolicitarPeso).
     SolicitarPeso();
     const auto prazo = Relogio::now() + std::chrono::milliseconds(MillisecTimeOut);
+    // A scale that keeps saying overload or negative reaches the deadline with a read that got
+    // nothing; its last whole answer is still what the scale says, not a missing scale.
+    std::optional<std::pair<double, std::string>> ultimaCompleta;
     // A read that got nothing ends the loop: it used up the time left, or the device failed and
     // trying again at once would only spin.
     while (fpUltimoPesoLido <= 0 &&
            !(fpUltimoPesoLido == kSemLeitura && fpUltimaResposta.empty())) {
       const auto resta = prazo - Relogio::now();
       if (resta <= Relogio::duration::zero()) break;
-      LeSerial(
-          static_cast<int>(std::ceil(std::chrono::duration<double, std::milli>(resta).count())));
+      EsperarFrameOuvido(std::chrono::ceil<std::chrono::milliseconds>(resta));
+      LeSerial(std::max(
+          1, static_cast<int>(std::ceil(
+                 std::chrono::duration<double, std::milli>(prazo - Relogio::now()).count()))));
+      if (RespostaCompleta(fpUltimaResposta))
+        ultimaCompleta.emplace(fpUltimoPesoLido, fpUltimaResposta);
     }
+    if (fpUltimoPesoLido == kSemLeitura && fpUltimaResposta.empty() && ultimaCompleta)
+      std::tie(fpUltimoPesoLido, fpUltimaResposta) = *ultimaCompleta;
     return fpUltimoPesoLido;
   }
 

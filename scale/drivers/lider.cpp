@@ -6,6 +6,7 @@
 //  the last one counts.
 #include <memory>
 
+#include "scale/completude.h"
 #include "scale/tvx_bal_class.h"
 
 namespace tarvex {
@@ -50,6 +51,12 @@ class TTvxBALLider : public TTvxBALClass {
 }  // namespace
 
 namespace drivers {
+// A frame runs from its SOH to the STX after the status letter; the end of a frame that was on
+// its way when the read began is not one.
+bool RespostaCompletaLider(std::string_view recebidos) {
+  return completude::TerminadorDepoisDe(recebidos, SOH, std::string_view(&STX, 1));
+}
+
 std::unique_ptr<TTvxBALClass> CriarLider(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALLider>(dono, registro);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "base/conversoes.h"
+#include "scale/completude.h"
 #include "scale/device/tvx_device.h"
 #include "scale/esperas.h"
 
@@ -49,6 +50,13 @@ std::string QuadroPrecoKg(std::int64_t aValor) {
 }
 
 namespace drivers {
+// Every kind ends at an ETX or a CR after the last STX; a C frame may come without its STX.
+bool RespostaCompletaToledo(std::string_view recebidos) {
+  const std::size_t s = recebidos.rfind(STX);
+  if (s == std::string_view::npos) return completude::AteCR(recebidos);
+  return recebidos.find_first_of("\x03\r", s + 1) != std::string_view::npos;
+}
+
 std::unique_ptr<TTvxBALClass> CriarToledo(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALToledo>(dono, registro);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/conversoes.h"
+#include "scale/completude.h"
 #include "scale/tvx_bal_class.h"
 
 namespace tarvex {
@@ -65,6 +66,12 @@ double TTvxBALToledo2090::InterpretarRepostaPeso(const std::string& aResposta) {
 }  // namespace
 
 namespace drivers {
+// Whole once its second line has ended. No purge comes before this scale's request, so a LF
+// left behind would start the next answer with an empty line: a CR at the end waits for it.
+bool RespostaCompletaToledo2090(std::string_view recebidos) {
+  return completude::FinsDeLinha(recebidos) >= 2;
+}
+
 std::unique_ptr<TTvxBALClass> CriarToledo2090(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALToledo2090>(dono, registro);
 }

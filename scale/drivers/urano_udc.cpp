@@ -7,6 +7,7 @@
 //  scale moving (-1); a "-" right after the ":" is a negative weight (-2).
 #include <memory>
 
+#include "scale/completude.h"
 #include "scale/tvx_bal_class.h"
 
 namespace tarvex {
@@ -46,6 +47,11 @@ class TTvxBALUranoUDC : public TTvxBALUrano {
 }  // namespace
 
 namespace drivers {
+// The weight ends two before the "g" of its unit; the answer has no terminator of its own.
+bool RespostaCompletaUrano(std::string_view recebidos) {
+  return recebidos.find('g') != std::string_view::npos;
+}
+
 std::unique_ptr<TTvxBALClass> CriarUrano(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALUrano>(dono, registro);
 }

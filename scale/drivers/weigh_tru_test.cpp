@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/conversoes.h"
+#include "scale/completude.h"
 #include "scale/device/tvx_device.h"
 #include "scale/tvx_bal_class.h"
 
@@ -63,6 +64,11 @@ class TTvxBALWeighTRUTest : public TTvxBALClass {
 }  // namespace
 
 namespace drivers {
+// The weight closes with its bracket.
+bool RespostaCompletaWeighTRUTest(std::string_view recebidos) {
+  return completude::TerminadorDepoisDe(recebidos, '[', "]");
+}
+
 std::unique_ptr<TTvxBALClass> CriarWeighTRUTest(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALWeighTRUTest>(dono, registro);
 }

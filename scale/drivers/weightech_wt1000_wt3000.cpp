@@ -10,6 +10,7 @@
 //  Any other length, or a weight that is no number, reads 0. No LF: the whole answer is the line.
 #include <memory>
 
+#include "scale/completude.h"
 #include "scale/tvx_bal_class.h"
 
 namespace tarvex {
@@ -45,6 +46,11 @@ class TTvxBALWeightechWT3000_ABS : public TTvxBALClass {
 }  // namespace
 
 namespace drivers {
+// The line runs from its LF to the CR after it.
+bool RespostaCompletaWeightech(std::string_view recebidos) {
+  return completude::TerminadorDepoisDe(recebidos, LF, std::string_view(&CR, 1));
+}
+
 std::unique_ptr<TTvxBALClass> CriarWeightechWT1000(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALWeightechWT1000>(dono, registro);
 }

@@ -154,6 +154,7 @@ TEST_F(ArquivoDeConfiguracao, CadaProgramaGravaNaSuaOrdem) {
             "IntervaloMonitorarMs=150\nQtdTentativasLeituraErro=4\nIntervaloTentativasLeitura=900\n"
             "CompararPesoAnterior=S\nQtdConsistirPesoZeroMonitor=5\nCaracterTerminator=#13\n"
             "MargemToleranciaPesoKG=0.0125\nPesoMinimoEnvioKG=0.5\nTimeOutLePeso=2500\n"
+            "LeituraRapida=N\n"
             "\n[Webhook]\nIdIntegracao=integração\nURL=http://127.0.0.1:8080/api\nToken=tok\n"
             "EndpointEnvioPeso=peso\nEndpointEnvioStatus=status\n")
       << "the service never writes [Service] Porta, nor who may reach the API";
@@ -170,6 +171,7 @@ TEST_F(ArquivoDeConfiguracao, CadaProgramaGravaNaSuaOrdem) {
             "IntervaloMonitorarMs=150\nQtdTentativasLeituraErro=4\nIntervaloTentativasLeitura=900\n"
             "MargemToleranciaPesoKG=0.0125\nPesoMinimoEnvioKG=0.5\nCompararPesoAnterior=S\n"
             "TimeOutLePeso=2500\nQtdConsistirPesoZeroMonitor=5\nCaracterTerminator=#13\n"
+            "LeituraRapida=N\n"
             "\n[Webhook]\nIdIntegracao=integração\nURL=http://127.0.0.1:8080/api\nToken=tok\n"
             "EndpointEnvioPeso=peso\nEndpointEnvioStatus=status\n");
 }

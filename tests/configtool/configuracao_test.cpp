@@ -130,6 +130,7 @@ class TesteConfiguracao : public QObject {
       tela.Escrever("edMargemTolerancia", U("x"));
       tela.Escrever("edCaracterTerminator", U("#13"));
       tela.Marcar("ckbAtivarLog", true);
+      tela.Marcar("ckbLeituraRapida", true);
       tela.Marcar("cbAtivarLogServ", false);
       tela.Escrever("edUrlWebHook", U("https://erp/api"));
       tela.Escrever("edTokenWebHook", U("segredo"));
@@ -152,7 +153,8 @@ class TesteConfiguracao : public QObject {
                          "QtdTentativasLeituraErro=3\nIntervaloTentativasLeitura=1000\n"
                          "MargemToleranciaPesoKG=0.0029\nPesoMinimoEnvioKG=0.005\n"
                          "CompararPesoAnterior=N\nTimeOutLePeso=3000\n"
-                         "QtdConsistirPesoZeroMonitor=2\nCaracterTerminator=#13\n\n"
+                         "QtdConsistirPesoZeroMonitor=2\nCaracterTerminator=#13\n"
+                         "LeituraRapida=S\n\n"
                          "[Webhook]\nIdIntegracao=\nURL=https://erp/api\nToken=segredo\n"
                          "EndpointEnvioPeso=\nEndpointEnvioStatus=\n"));
   }

@@ -54,6 +54,7 @@ const std::vector<Controle> kBalanca = {
     {"ckbAtivarLog", "Ativar Log balança"},
     {"chbMonitorar", "Monitorar a Balança"},
     {"cbCompararPesoAnt", "Comparar Peso Anterior"},
+    {"ckbLeituraRapida", "Leitura Rápida"},
 };
 const std::vector<Controle> kWebhook = {
     {"edIdIntegracao", "ID Integração"},

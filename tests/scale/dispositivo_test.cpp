@@ -1,6 +1,7 @@
 // The device channel: port texts, settings, the three reads, purging, and peers that go away.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -10,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "scale/device/canais.h"
 #include "scale/device/descoberta.h"
 #include "scale/device/tvx_device.h"
 #include "tests/comum/apoio.h"
@@ -443,6 +448,92 @@ TEST(BuscaDePortasTest, ListaOsDispositivosQueAbremEmOrdemESemOsOcupados) {
   ocupante.Ativar();
   EXPECT_EQ(ListarPortasSeriais(sys, dev, 64),
             (std::vector<std::string>{dev + "/ttyS0", dev + "/ttyUSB0"}));
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// A pseudo-terminal keeps itself at 8 data bits without parity: 7 bits or a parity open it,
+// and open it again, instead of failing every reopen with "Invalid argument".
+TEST(PseudoTerminalTest, ConfiguracaoQueOPtyNaoGuardaNaoImpedeReabrir) {
+  struct Caso {
+    int data;
+    TTvxSerialParity paridade;
+  };
+  for (const Caso& caso : {Caso{7, TTvxSerialParity::pNone}, Caso{8, TTvxSerialParity::pEven},
+                           Caso{7, TTvxSerialParity::pOdd}}) {
+    SCOPED_TRACE(caso.data);
+    PseudoTerminal linha;
+    TTvxDevice device;
+    device.Porta(linha.Escravo());
+    device.Data(caso.data);
+    device.Parity(caso.paridade);
+    for (int vez = 0; vez < 3; ++vez) {
+      ASSERT_NO_THROW(device.Ativar()) << "abertura " << vez + 1;
+      const std::string aviso = device.TomarAvisoDeAbertura();
+      if (vez == 0) {
+        EXPECT_NE(aviso.find("mantém DATA=8 PARITY=N"), std::string::npos) << aviso;
+      } else {
+        EXPECT_EQ(aviso, "") << "said once";
+      }
+      device.Desativar();
+    }
+  }
+  // What a pseudo-terminal keeps is no warning.
+  PseudoTerminal linha;
+  TTvxDevice device;
+  device.Porta(linha.Escravo());
+  device.Ativar();
+  EXPECT_EQ(device.TomarAvisoDeAbertura(), "");
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// A resolver that hangs until the test lets it go.
+std::mutex mutexResolvedor;
+std::condition_variable sinalResolvedor;
+bool resolvedorSolto = false;
+
+int ResolvedorQueTrava(const char*, const char*, const addrinfo*, addrinfo**) {
+  std::unique_lock trava(mutexResolvedor);
+  sinalResolvedor.wait(trava, [] { return resolvedorSolto; });
+  return EAI_NONAME;
+}
+
+// The name of a TCP port is looked up for at most the device's time-out: a resolver that hangs
+// makes the opening fail with a clear error instead of holding the scale (and whoever waits for
+// it) for as long as the resolver likes.
+TEST(ResolucaoDeNomesTest, NomeQueNaoResolveFalhaNoPrazoDoDispositivo) {
+  DefinirResolucaoDeNomes(ResolvedorQueTrava);
+  TTvxDevice device;
+  device.Porta("TCP:balanca.invalid:9100");
+  device.TimeOut(1);
+  auto abertura = std::async(std::launch::async, [&] {
+    try {
+      device.Ativar();
+    } catch (const ErroDispositivo& erro) {
+      return std::string(erro.what());
+    }
+    return std::string("abriu");
+  });
+  const bool terminou = abertura.wait_for(30s) == std::future_status::ready;
+  {
+    std::lock_guard trava(mutexResolvedor);
+    resolvedorSolto = true;
+  }
+  sinalResolvedor.notify_all();
+  DefinirResolucaoDeNomes(nullptr);
+  ASSERT_TRUE(terminou) << "the opening waited for the resolver";
+  EXPECT_EQ(abertura.get(),
+            "Erro ao abrir a porta TCP:balanca.invalid:9100: o nome balanca.invalid não foi "
+            "resolvido a tempo");
 }
 
 }  // namespace

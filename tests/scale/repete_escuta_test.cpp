@@ -195,12 +195,12 @@ TEST(EscutaTest, LibratekLeAteUmPesoAcimaDeZeroOuOPrazo) {
         AlgumaLinhaCom(balanca.linhas, "              UltimoPesoLido: -1 , Resposta: +0001,200"));
   }
   {
-    // A scale that stays empty, or keeps moving, is read until the time-out.
+    // A scale that keeps moving is read until the time-out, and says it is moving.
     BalancaRoteirizada balanca(TTvxBALModelo::balLibratek);
     balanca.bal.Ativar();
     std::thread escala = TransmitirDepoisDaLimpeza(*balanca.roteiro, {"US,GS,+0001.200kg\r\n"});
     const auto inicio = Relogio::now();
-    EXPECT_EQ(balanca.bal.LePeso(300), kSemLeitura);
+    EXPECT_EQ(balanca.bal.LePeso(300), kPesoInstavel);
     EXPECT_GE(Relogio::now() - inicio, 250ms);
     escala.join();
   }

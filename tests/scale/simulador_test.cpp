@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "scale/device/tvx_device.h"
 #include "scale/tvx_bal.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
@@ -200,6 +201,30 @@ TEST(SimuladorProgramaTest, ToledoRespondePrecoEImprimeOQueRecebe) {
   EXPECT_EQ(receber(1), "\x15");
   EXPECT_EQ(simulador.Comando("preco talvez").rfind("ERRO", 0), 0u);
   ::close(cliente);
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// At a line rate the answer comes a byte at a time, in order: at 300 baud a Toledo frame of 17
+// bytes takes over half a second, so the first read finds only its beginning.
+TEST(SimuladorBaudTest, RespostaChegaNoRitmoDaLinha) {
+  teste::SimuladorBalancaTeste simulador(
+      {"--tcp", "0", "--modelo", "2", "--peso", "1.25", "--baud", "300"});
+  TTvxDevice device;
+  device.Porta(simulador.Porta());
+  device.Ativar();
+  device.EnviaString("\x05");
+  const std::string primeiros = device.LeString(2000);
+  EXPECT_LT(primeiros.size(), 17u) << "the whole frame at once";
+  std::string resposta = primeiros;
+  while (resposta.find('\r') == std::string::npos) resposta += device.LeString(2000);
+  EXPECT_EQ(resposta,
+            "\x02"
+            "000001250000000\r");
 }
 
 }  // namespace

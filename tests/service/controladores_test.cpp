@@ -55,7 +55,7 @@ TEST_F(Controladores, ConsultasDevolvemOsRegistrosNaFormaEscapada) {
             R"("IntervaloTentativasLeitura":1000,"CompararPesoAnterior":false,)"
             R"("MargemToleranciaPesoKG":0.0029,"PesoMinimoEnvioKG":0.005,"TimeOutLePeso":3000,)"
             R"("Status":"Conectado","Ocupacao":"livre","QtdConsistirPesoZeroMonitor":2,)"
-            R"("CaracterTerminator":"#3"})");
+            R"("CaracterTerminator":"#3","LeituraRapida":false})");
   EXPECT_EQ(TWebhookController::GetWebhook().corpo,
             R"({"IdIntegracao":"","URL":"http:\/\/h\/","Token":"t\/k","EndpointEnvioPeso":"",)"
             R"("EndpointEnvioStatus":""})");
@@ -137,7 +137,7 @@ TEST_F(Controladores, BalancaAplicaPadroesEResponde201NaFormaSimples) {
   EXPECT_TRUE(r.corpo.starts_with(R"({"IdBalanca":"balança","Modelo":2,"Porta":" COM4 ",)"))
       << r.corpo;
   EXPECT_TRUE(r.corpo.ends_with(
-      R"("CaracterTerminator":"#3","mensagem":"Configuração da balança salva com sucesso."})"))
+      R"("CaracterTerminator":"#3","LeituraRapida":false,"mensagem":"Configuração da balança salva com sucesso."})"))
       << r.corpo;
   auto arquivo = LerArquivo(ArqConfigINI);
   EXPECT_NE(arquivo.find("MargemToleranciaPesoKG=0.0029999\n"), std::string::npos) << arquivo;

@@ -94,6 +94,7 @@ std::vector<std::string> RelatorioDeInstalacaoNova() {
       "  Peso minimo para ser enviado a API: 0.005",
       "  Quantidade Consistir Zero (Monitorar Peso): 2",
       "  Caracter Terminator: #3",
+      "  Leitura Rápida (fim da resposta): False",
       "[WEBHOOK]",
       "  ID de Integração WebHook: ",
       "  URL WebHook: ",
@@ -189,6 +190,7 @@ TEST_F(Relatorio, SecaoDaBalancaComOArquivoDeLogNoSeuLugar) {
                 "  Peso minimo para ser enviado a API: 0.500",
                 "  Quantidade Consistir Zero (Monitorar Peso): 5",
                 "  Caracter Terminator: #13",
+                "  Leitura Rápida (fim da resposta): False",
             }));
 }
 

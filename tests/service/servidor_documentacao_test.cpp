@@ -266,7 +266,8 @@ TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
                                                                  "Status",
                                                                  "QtdConsistirPesoZeroMonitor",
                                                                  "CaracterTerminator",
-                                                                 "Ocupacao"}));
+                                                                 "Ocupacao",
+                                                                 "LeituraRapida"}));
   EXPECT_EQ(nomes("TWebhookResponse"),
             (std::vector<std::string>{"IdIntegracao", "URL", "Token", "EndpointEnvioPeso",
                                       "EndpointEnvioStatus"}));

@@ -32,6 +32,8 @@ Opções:
   --peso KG             peso inicial (padrão 0)
   --atraso MS           espera antes de cada resposta (padrão 0)
   --continuo MS         envia o quadro sozinho a cada MS (0 = só responde)
+  --baud N              envia as respostas no ritmo de uma linha serial de N baud: um byte a
+                        cada 10/N s (8 bits, sem paridade, 1 stop); sem ela, tudo de uma vez
   --sobreposicao-fatal  termina com código 3 quando um pedido chega antes da resposta ao
                         anterior
   --help                mostra esta ajuda
@@ -118,6 +120,10 @@ OpcoesSimulador LerOpcoes(int argc, char** argv) {
       ++i;
     } else if (opcao == "--continuo") {
       opcoes.continuoMs = LerNumero(opcao, valor);
+      ++i;
+    } else if (opcao == "--baud") {
+      opcoes.baud = LerNumero(opcao, valor);
+      if (opcoes.baud < 50 || opcoes.baud > 4000000) ErroDeUso("valor inválido para --baud");
       ++i;
     } else {
       ErroDeUso("opção desconhecida: " + opcao);

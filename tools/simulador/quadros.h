@@ -41,7 +41,26 @@ struct CasoDeQuadro {
   // The positions of the generic model; 0 = none.
   int posIni = 0;
   int posFim = 0;
+  // Where the answer is whole, in bytes from its start: at its last byte (kNoUltimoByte) unless
+  // the row is marked with CompletaEm or Incompleta.
+  int completaEm = kNoUltimoByte;
+
+  static constexpr int kNoUltimoByte = -1;
+  static constexpr int kNunca = 0;
 };
+
+// A row whose answer is whole before its last byte: what follows is no part of it (a LF after
+// the CR that ends it, the next frame).
+inline CasoDeQuadro CompletaEm(int bytes, CasoDeQuadro caso) {
+  caso.completaEm = bytes;
+  return caso;
+}
+// A row that is not a whole answer of its model (no terminator, bytes of no frame): a read
+// that ends on a complete answer waits the model's fixed pause for it, as every read did.
+inline CasoDeQuadro Incompleta(CasoDeQuadro caso) {
+  caso.completaEm = CasoDeQuadro::kNunca;
+  return caso;
+}
 
 // Another kind of frame of a model that sends more than one, chosen with "protocolo NOME".
 struct VarianteQuadro {

@@ -46,7 +46,7 @@ const CasoDeQuadro kQuadros[] = {
     {"N negativo", "=NNNNNNN\r", ',', kPesoNegativo},
     {"S sobrecarga", "=SSSSSSS\r", ',', kSobrecarga},
     {"a letra lida é a do texto invertido", "=IIIIIIX\r", ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    CompletaEm(13, {"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

@@ -34,14 +34,14 @@ const CasoDeQuadro kQuadros[] = {
     {"vírgula sob ponto", "E   012,50\r", '.', 12.5},
     {"só os 10 primeiros", "E   0012509\r", ',', 12.5},
     {"campo curto com o CR não é número", "E   12\r", ',', 0},
-    {"sem campo", "E   ", ',', 0},
+    Incompleta({"sem campo", "E   ", ',', 0}),
     {"I instável", "I   ------\r", ',', kPesoInstavel},
     {"N negativo", "N   ------\r", ',', kPesoNegativo},
     {"S sobrecarga", "S   ------\r", ',', kSobrecarga},
     {"a letra só conta quando o peso falha", "I   001250\r", ',', 12.5},
     {"a letra é a da resposta aparada", "  I ------\r", ',', kPesoInstavel},
     {"sinal abaixo de zero: negativo", "E   -01250\r", ',', kPesoNegativo},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    CompletaEm(13, {"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

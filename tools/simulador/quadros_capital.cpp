@@ -30,13 +30,13 @@ const CasoDeQuadro kQuadros[] = {
     {"vírgula sob ponto", "E  1,250K\r", '.', 1.25},
     {"o caractere antes do CR fica de fora", "E  1.2509\r", ',', 1.25},
     {"o último E conta", "PESO E  2.500K\r", ',', 2.5},
-    {"sem CR: até o fim", "E  1.250", ',', 1.25},
+    Incompleta({"sem CR: até o fim", "E  1.250", ',', 1.25}),
     {"sem E: do começo", "  1.250K\r", ',', 1.25},
     {"E logo antes do CR: nada", "1.250E\r", ',', 0},
     {"inteiro: quilos", "E   1250K\r", ',', 1250},
     {"sinal abaixo de zero: negativo", "E -1.250K\r", ',', kPesoNegativo},
     {"letras não são status", "E  IIIIIK\r", ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    CompletaEm(13, {"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

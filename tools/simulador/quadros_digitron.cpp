@@ -42,15 +42,15 @@ const CasoDeQuadro kQuadrosDigitron[] = {
     {"ponto decimal", kStx + "12.50" + kEtx, ',', 12.5},
     {"vírgula sob ponto", kStx + "12,50" + kEtx, '.', 12.5},
     {"sem STX", "001250" + kEtx, ',', 12.5},
-    {"sem ETX: os 10 primeiros", kStx + "0001250000000", ',', 1250},
-    {"ETX corta antes", kStx + "0012" + kEtx + "99", ',', 0.12},
+    Incompleta({"sem ETX: os 10 primeiros", kStx + "0001250000000", ',', 1250}),
+    CompletaEm(6, {"ETX corta antes", kStx + "0012" + kEtx + "99", ',', 0.12}),
     {"I instável", kStx + "IIIIII" + kEtx, ',', kPesoInstavel},
     {"N negativo", kStx + "NNNNNN" + kEtx, ',', kPesoNegativo},
     {"S sobrecarga", kStx + "SSSSSS" + kEtx, ',', kSobrecarga},
     {"sinal abaixo de zero: negativo", kStx + "-00125" + kEtx, ',', kPesoNegativo},
     {"outra letra: sem leitura", kStx + "XXXXXX" + kEtx, ',', kSemLeitura},
     {"vazio depois do corte: sem leitura", kStx + kEtx, ',', kSemLeitura},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura},
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura}),
     {"vazia", "", ',', kSemLeitura},
 };
 
@@ -69,12 +69,12 @@ const CasoDeQuadro kQuadrosDigitronUL[] = {
     {"vírgula sob ponto", "D012,500\r", '.', 12.5},
     {"só os 8 primeiros", "D00012509\r", ',', 12.5},
     {"CR entre os 8: sem leitura", "D12500\r", ',', kSemLeitura},
-    {"só prefixos: sem leitura", "DEF@", ',', kSemLeitura},
+    Incompleta({"só prefixos: sem leitura", "DEF@", ',', kSemLeitura}),
     {"I instável", "IIIIIII\r", ',', kPesoInstavel},
     {"N negativo", "DNNNNNNN\r", ',', kPesoNegativo},
     {"S sobrecarga", "DSSSSSSS\r", ',', kSobrecarga},
     {"sinal abaixo de zero: negativo", "D-001250\r", ',', kPesoNegativo},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura},
+    CompletaEm(13, {"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura}),
     {"vazia", "", ',', kSemLeitura},
 };
 

@@ -31,8 +31,8 @@ const CasoDeQuadro kQuadros[] = {
     {"milésimos entre STX e ETX", Filizola("001250"), ',', 1.25},
     {"com ponto", Filizola("01.250"), ',', 1.25},
     {"vírgula sob ponto", Filizola("01,250"), '.', 1.25},
-    {"até o CR sem ETX", kStx + "001250" + kCr + "lixo", ',', 1.25},
-    {"sem STX nem fim", "001250", ',', 1.25},
+    CompletaEm(8, {"até o CR sem ETX", kStx + "001250" + kCr + "lixo", ',', 1.25}),
+    Incompleta({"sem STX nem fim", "001250", ',', 1.25}),
     {"brancos em volta", Filizola("  001250  "), ',', 1.25},
     {"11 caracteres: os 6 primeiros em milésimos", Filizola("001250 0000"), ',', 1.25},
     {"11 caracteres com ponto ainda divide", Filizola("01.250 0000"), ',', 0.00125},
@@ -45,7 +45,7 @@ const CasoDeQuadro kQuadros[] = {
     {"menos um quilo não é o código de instável", Filizola("-1.000"), ',', kPesoNegativo},
     {"zero com sinal", Filizola("-0.000"), ',', 0},
     {"só STX e ETX", Filizola(""), ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

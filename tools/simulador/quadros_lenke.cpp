@@ -36,13 +36,13 @@ const CasoDeQuadro kQuadros[] = {
     {"com o separador do processo", Lenke("001,250GS"), ',', 1.25},
     {"sem normalizar: ponto sob vírgula não é número", Lenke("001.250GS"), ',', 0},
     {"ponto sob ponto", Lenke("001.250GS"), '.', 1.25},
-    {"sem STX: 8 caracteres de peso", "00001250GS\r", ',', 1.25},
+    Incompleta({"sem STX: 8 caracteres de peso", "00001250GS\r", ',', 1.25}),
     {"sinal abaixo de zero é o código de negativo", Lenke("-001250GS"), ',', kPesoNegativo},
     {"menos um quilo não é o código de instável", Lenke("-001000GS"), ',', kPesoNegativo},
-    {"o primeiro quadro conta", Lenke("0001250GS") + Lenke("0002500GS"), ',', 1.25},
+    CompletaEm(11, {"o primeiro quadro conta", Lenke("0001250GS") + Lenke("0002500GS"), ',', 1.25}),
     {"resto de um quadro antes da STX", "50GS\r" + Lenke("0001250GS"), ',', 1.25},
     {"peso que não é número", Lenke("abcdefgGS"), ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

@@ -36,14 +36,16 @@ const CasoDeQuadro kQuadros[] = {
     {"e minúsculo", Lider("0012,50e"), ',', 12.5},
     {"I instável", Lider("0012,50I"), ',', kPesoInstavel},
     {"outra letra", Lider("0012,50X"), ',', 0},
-    {"o último quadro conta", Lider("0001,00I") + Lider("0012,50E"), ',', 12.5},
-    {"o último E conta antes de um I", Lider("0012,50E") + Lider("0012,60I"), ',', 12.5},
-    {"quadro pela metade depois do último", Lider("0012,50E") + kSoh + "00", ',', 12.5},
-    {"sem SOH", "0012,50E" + kStx, ',', 12.5},
+    CompletaEm(10, {"o último quadro conta", Lider("0001,00I") + Lider("0012,50E"), ',', 12.5}),
+    CompletaEm(
+        10, {"o último E conta antes de um I", Lider("0012,50E") + Lider("0012,60I"), ',', 12.5}),
+    CompletaEm(10,
+               {"quadro pela metade depois do último", Lider("0012,50E") + kSoh + "00", ',', 12.5}),
+    Incompleta({"sem SOH", "0012,50E" + kStx, ',', 12.5}),
     {"sinal abaixo de zero é o código de negativo", Lider("-012,50E"), ',', kPesoNegativo},
     {"menos um quilo não é o código de instável", Lider("-001,00E"), ',', kPesoNegativo},
     {"E com peso que não é número", Lider("00ab,50E"), ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

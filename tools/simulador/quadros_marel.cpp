@@ -31,7 +31,7 @@ const CasoDeQuadro kQuadros[] = {
     {"decimal", Marel("    1.250"), ',', 1.25},
     {"vírgula sob ponto", Marel("    1,250"), '.', 1.25},
     {"sem separador: inteiro, sem dividir", Marel("     1250"), ',', 1250},
-    {"a última STX decide", Marel("        I") + Marel("    1.250"), ',', 1.25},
+    CompletaEm(24, {"a última STX decide", Marel("        I") + Marel("    1.250"), ',', 1.25}),
     {"sem STX: da posição 14", "01 0001 BRUTO    1.250\r", ',', 1.25},
     {"I instável", Marel("        I"), ',', kPesoInstavel},
     {"N negativo", Marel("        N"), ',', kPesoNegativo},
@@ -41,7 +41,7 @@ const CasoDeQuadro kQuadros[] = {
     {"sinal abaixo de zero é o código de negativo", Marel("   -1.250"), ',', kPesoNegativo},
     {"menos um inteiro não é o código de instável", Marel("       -1"), ',', kPesoNegativo},
     {"menos nove não é o código de sem leitura", Marel("       -9"), ',', kPesoNegativo},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura},
+    CompletaEm(13, {"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura}),
     {"vazia", "", ',', kSemLeitura},
 };
 

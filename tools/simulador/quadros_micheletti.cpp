@@ -36,7 +36,7 @@ const CasoDeQuadro kQuadros[] = {
     {"sinal abaixo de zero: negativo", "PB:-12.500\r", ',', kPesoNegativo},
     {"menos zero é zero", "PB: -0.000\r", ',', 0},
     {"letras não são status", "PB:IIIIIII\r", ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    CompletaEm(13, {"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

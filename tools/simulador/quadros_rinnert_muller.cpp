@@ -40,10 +40,10 @@ double LeituraRinnertMuller(SituacaoBalanca situacao, double peso) {
 const CasoDeQuadro kQuadrosRinnert[] = {
     {"os 7 depois do +", "+001.250" + kEtx, ',', 1.25},
     {"vírgula sob ponto", "+001,250" + kEtx, '.', 1.25},
-    {"o que passa dos 7 não conta", "+001.2509999", ',', 1.25},
+    Incompleta({"o que passa dos 7 não conta", "+001.2509999", ',', 1.25}),
     {"+ no meio", "PS+001.250" + kEtx, ',', 1.25},
     {"sem +: a resposta sem o ETX", "001.250" + kEtx, ',', 1.25},
-    {"sem + nem ETX", "001.250", ',', 1.25},
+    Incompleta({"sem + nem ETX", "001.250", ',', 1.25}),
     {"sinal abaixo de zero é o código de negativo", "-001.250" + kEtx, ',', kPesoNegativo},
     {"menos um quilo não é o código de instável", "-001.000" + kEtx, ',', kPesoNegativo},
     {"menos nove quilos não é o código de sem leitura", "-009.000" + kEtx, '.', kPesoNegativo},
@@ -53,7 +53,7 @@ const CasoDeQuadro kQuadrosRinnert[] = {
     {"S sobrecarga", "S001.250" + kEtx, ',', kSobrecarga},
     {"outra letra", "X001.250" + kEtx, ',', 0},
     {"só o ETX", kEtx, ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 
@@ -61,16 +61,16 @@ const CasoDeQuadro kQuadrosRinnert[] = {
 const CasoDeQuadro kQuadrosMuller[] = {
     {"sem +, com ETX: decimal", "001.250" + kEtx, ',', 1.25},
     {"vírgula sob ponto", "001,250" + kEtx, '.', 1.25},
-    {"depois do +: só os dígitos", "+001.250X", ',', 1250},
+    Incompleta({"depois do +: só os dígitos", "+001.250X", ',', 1250}),
     {"depois do + o ETX fica de fora: só os dígitos", "+001.250" + kEtx, ',', 1250},
-    {"sem ETX: as letras somem", "I01.250", ',', 1250},
+    Incompleta({"sem ETX: as letras somem", "I01.250", ',', 1250}),
     {"sinal abaixo de zero é o código de negativo", "-01.250" + kEtx, ',', kPesoNegativo},
     {"menos um quilo não é o código de instável", "-01.000" + kEtx, ',', kPesoNegativo},
     {"I instável", "I01.250" + kEtx, ',', kPesoInstavel},
     {"N negativo", "N01.250" + kEtx, ',', kPesoNegativo},
     {"S sobrecarga", "S01.250" + kEtx, ',', kSobrecarga},
-    {"sem dígitos", "abc", ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"sem dígitos", "abc", ',', 0}),
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

@@ -51,7 +51,7 @@ const CasoDeQuadro kQuadros[] = {
      "E\r\n",
      '.', 0},
     {"dígitos comuns", "001.250\r\n", '.', 1.25},
-    {"[CR] e [LF] escritos", "001.250[CR][LF]", '.', 1.25},
+    Incompleta({"[CR] e [LF] escritos", "001.250[CR][LF]", '.', 1.25}),
     {"sem E nem O: os 9 primeiros", "12.3456789\r\n", '.', 12.345678},
     {"antes do O", "001.250O\r\n", '.', 1.25},
     {"E antes do O", "1.5E2.5O\r\n", '.', 1.5},

@@ -128,8 +128,8 @@ std::string C(const std::string& campo) {
 
 const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
-    {"lixo sem STX nem CR", "#@!?*&%$", ',', 0},
-    {"lixo com CR", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"lixo sem STX nem CR", "#@!?*&%$", ',', 0}),
+    CompletaEm(13, {"lixo com CR", "#@!?*&%$#@!?\r\n", ',', 0}),
     // B
     {"B inteiro em milésimos", B("001250"), ',', 1.25},
     {"B com ponto sob vírgula", B("1.250"), ',', 1.25},
@@ -151,8 +151,8 @@ const CasoDeQuadro kQuadros[] = {
     // C
     {"C com brancos e ponto", C("  1.250"), ',', 1.25},
     {"C kg removido", C("  1.250 kg"), '.', 1.25},
-    {"C sem CR lê até o fim", kStx + "  2.500", ',', 2.5},
-    {"C sem STX", "  1.250 kg\r\n", ',', 1.25},
+    Incompleta({"C sem CR lê até o fim", kStx + "  2.500", ',', 2.5}),
+    CompletaEm(11, {"C sem STX", "  1.250 kg\r\n", ',', 1.25}),
     {"C +III,III", C("+III,III"), ',', kPesoInstavel},
     {"C +SSS,SSS", C("+SSS,SSS kg"), ',', kSobrecarga},
     {"C inteiro", C("1250"), ',', 1.25},

@@ -45,9 +45,10 @@ const CasoDeQuadro kQuadros[] = {
     {"STX em segundo", Resposta2090("1" + kStx + "x 0012500 0000"), ',', 12.5},
     {"sem STX no começo", Resposta2090("11x 0012500 0000"), ',', kSemLeitura},
     {"linhas por LF", "TOLEDO\n" + Linha2090('x') + "\n", ',', 12.5},
-    {"linhas por CR, sem quebra no fim", "TOLEDO\r" + Linha2090('x'), ',', 12.5},
-    {"primeira linha vazia", "\r\n" + Linha2090('x'), ',', 12.5},
-    {"terceira linha ignorada", Resposta2090(Linha2090('x')) + "lixo\r\n", ',', 12.5},
+    Incompleta({"linhas por CR, sem quebra no fim", "TOLEDO\r" + Linha2090('x'), ',', 12.5}),
+    Incompleta({"primeira linha vazia", "\r\n" + Linha2090('x'), ',', 12.5}),
+    CompletaEm(26,
+               {"terceira linha ignorada", Resposta2090(Linha2090('x')) + "lixo\r\n", ',', 12.5}),
     {"peso na primeira linha não conta", Linha2090('x') + "\r\nTOLEDO\r\n", ',', kSemLeitura},
     {"vazia", "", ',', kSemLeitura},
 };

@@ -41,8 +41,8 @@ const CasoDeQuadro kQuadros[] = {
     {"tara que não é número", Quadro2090N('0', "00A500"), ',', 0},
     {"sem tara no quadro", kStx + "10 001250" + kEtx, ',', 0},
     {"sem peso no quadro", kStx + "10 " + kEtx, ',', 0},
-    {"sem ETX", kStx + "10 001250000000", ',', 1.25},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"sem ETX", kStx + "10 001250000000", ',', 1.25}),
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

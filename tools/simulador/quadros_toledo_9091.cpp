@@ -21,20 +21,20 @@ double LeituraToledo9091(SituacaoBalanca, double peso) {
 //    STX A B _ 0 0 1 2 5 0
 //    1   2 3 4 5 6 7 8 9 0
 const CasoDeQuadro kQuadros[] = {
-    {"4º branco: da 5ª, sem dividir", kStx + "AB 001250", ',', 1250},
+    Incompleta({"4º branco: da 5ª, sem dividir", kStx + "AB 001250", ',', 1250}),
     {"com tara e CR depois", kStx + "AB 001250000000" + kCr, ',', 1250},
-    {"4º não branco: da 4ª", kStx + "AB0001250", ',', 125},
-    {"4º letra: não é número", kStx + "ABC001250", ',', 0},
-    {"brancos à esquerda", kStx + "AB   1250", ',', 1250},
-    {"campo curto", kStx + "AB 12", ',', 12},
-    {"campo vazio", kStx + "AB ", ',', 0},
-    {"com ponto não é inteiro", kStx + "AB 0012.5", ',', 0},
-    {"campo com sinal abaixo de zero é o código de negativo", kStx + "AB -00009", ',',
-     kPesoNegativo},
-    {"menos dez não é o código de sobrecarga", kStx + "AB -00010", ',', kPesoNegativo},
-    {"STX em qualquer lugar", "AB 001250" + kStx, ',', 1250},
-    {"sem STX", "AB 001250", ',', kSemLeitura},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura},
+    Incompleta({"4º não branco: da 4ª", kStx + "AB0001250", ',', 125}),
+    Incompleta({"4º letra: não é número", kStx + "ABC001250", ',', 0}),
+    Incompleta({"brancos à esquerda", kStx + "AB   1250", ',', 1250}),
+    Incompleta({"campo curto", kStx + "AB 12", ',', 12}),
+    Incompleta({"campo vazio", kStx + "AB ", ',', 0}),
+    Incompleta({"com ponto não é inteiro", kStx + "AB 0012.5", ',', 0}),
+    Incompleta({"campo com sinal abaixo de zero é o código de negativo", kStx + "AB -00009", ',',
+                kPesoNegativo}),
+    Incompleta({"menos dez não é o código de sobrecarga", kStx + "AB -00010", ',', kPesoNegativo}),
+    Incompleta({"STX em qualquer lugar", "AB 001250" + kStx, ',', 1250}),
+    Incompleta({"sem STX", "AB 001250", ',', kSemLeitura}),
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', kSemLeitura}),
     {"vazia", "", ',', kSemLeitura},
 };
 

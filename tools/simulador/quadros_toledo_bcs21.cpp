@@ -41,10 +41,11 @@ const CasoDeQuadro kQuadros[] = {
     {"peso que não é número", QuadroBCS21("S+abcdefgh"), ',', kSemLeitura},
     {"dois separadores", QuadroBCS21("S+0001.2.5"), ',', kSemLeitura},
     {"S+ sem peso", QuadroBCS21("S+"), ',', kSemLeitura},
-    {"sem CR vai até o fim", kStx + "S+00001.25", ',', 1.25},
+    Incompleta({"sem CR vai até o fim", kStx + "S+00001.25", ',', 1.25}),
     {"sem STX", "S+00001.25\r", ',', 1.25},
-    {"a última STX decide", QuadroBCS21("D+00001.00") + QuadroBCS21("S+00002.50"), ',', 2.5},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    CompletaEm(12, {"a última STX decide", QuadroBCS21("D+00001.00") + QuadroBCS21("S+00002.50"),
+                    ',', 2.5}),
+    CompletaEm(13, {"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

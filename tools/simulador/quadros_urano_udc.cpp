@@ -27,9 +27,9 @@ std::optional<std::string> QuadroUrano(SituacaoBalanca situacao, double peso) {
 //    E _ P E S O _ L : _ 0 0 0 1 , 2 5 0 k g
 //    1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0
 const CasoDeQuadro kQuadros[] = {
-    {"estável", "E PESO L: 0001,250kg\r\n", ',', 1.25},
-    {"ponto sob vírgula", "E PESO L: 0001.250kg\r\n", ',', 1.25},
-    {"vírgula sob ponto", "E PESO L: 0001,250kg\r\n", '.', 1.25},
+    CompletaEm(20, {"estável", "E PESO L: 0001,250kg\r\n", ',', 1.25}),
+    CompletaEm(20, {"ponto sob vírgula", "E PESO L: 0001.250kg\r\n", ',', 1.25}),
+    CompletaEm(20, {"vírgula sob ponto", "E PESO L: 0001,250kg\r\n", '.', 1.25}),
     {"sem separador: milésimos", "E PESO L: 00001250kg", ',', 1.25},
     {"branco antes do kg", "E PESO L: 0001,250 kg", ',', 1.25},
     {"branco dois antes de PESO: instável", "  PESO L: 0001,250kg", ',', kPesoInstavel},
@@ -38,11 +38,11 @@ const CasoDeQuadro kQuadros[] = {
     {"menos um quilo não é o código de instável", "E PESO L: -001,000kg", ',', kPesoNegativo},
     {"sem dois pontos: depois de N0", "N0 0001,250kg", ',', 1.25},
     {"nem dois pontos nem N0: do começo", "0001,250kg", ',', 1.25},
-    {"sem g", "E PESO L: 0001,250", ',', 0},
+    Incompleta({"sem g", "E PESO L: 0001,250", ',', 0}),
     {"campo I", "E PESO L: IIIIIIIIkg", ',', kPesoInstavel},
     {"campo N", "E PESO L: NNNNNNNNkg", ',', kPesoNegativo},
-    {"campo que não é número", "E PESO L: abcdefghkg", ',', 0},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    CompletaEm(17, {"campo que não é número", "E PESO L: abcdefghkg", ',', 0}),
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 

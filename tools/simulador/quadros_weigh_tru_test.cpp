@@ -30,15 +30,15 @@ const CasoDeQuadro kQuadros[] = {
     {"entre colchetes", "[1.250]", ',', 1.25},
     {"o separador é a vírgula em qualquer regional", "[1.250]", '.', 1.25},
     {"com vírgula", "[1,250]", ',', 1.25},
-    {"sem colchetes", "1.250", ',', 1.25},
-    {"fim de linha em volta", "[1.250]\r\n", ',', 1.25},
+    Incompleta({"sem colchetes", "1.250", ',', 1.25}),
+    CompletaEm(7, {"fim de linha em volta", "[1.250]\r\n", ',', 1.25}),
     {"U instável", "[U]", ',', kPesoInstavel},
     {"u minúsculo não é instável", "[u]", ',', 0},
     {"sinal abaixo de zero é o código de negativo", "[-1.250]", ',', kPesoNegativo},
     {"menos um quilo não é o código de instável", "[-1.000]", ',', kPesoNegativo},
     {"peso que não é número", "[abc]", ',', 0},
     {"só colchetes: sem leitura", "[]", ',', kSemLeitura},
-    {"lixo", "#@!?*&%$#@!?\r\n", ',', 0},
+    Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', kSemLeitura},
 };
 

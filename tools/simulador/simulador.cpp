@@ -226,14 +226,19 @@ void Simulador::EnviarParaTodas(const std::string& bytes) {
 }
 
 void Simulador::Despachar(int fd, const std::string& quadro) {
-  if (perfil_.pedaco <= 0) {
+  if (perfil_.pedaco <= 0 && opcoes_.baud <= 0) {
     EnviarPara(fd, quadro);
     return;
   }
-  const auto intervalo = std::chrono::milliseconds(kIntervaloPedacosMs);
-  auto quando = Relogio::now();
+  // On a paced line every byte is a piece of its own and is whole one byte time after the last.
+  const bool linha = opcoes_.baud > 0;
+  const auto intervalo = linha ? std::chrono::duration_cast<Relogio::duration>(
+                                     std::chrono::microseconds(10'000'000LL / opcoes_.baud))
+                               : std::chrono::duration_cast<Relogio::duration>(
+                                     std::chrono::milliseconds(kIntervaloPedacosMs));
+  auto quando = Relogio::now() + (linha ? intervalo : Relogio::duration::zero());
   if (!pedacos_.empty()) quando = std::max(quando, pedacos_.back().quando + intervalo);
-  const auto tamanho = static_cast<std::size_t>(perfil_.pedaco);
+  const auto tamanho = static_cast<std::size_t>(linha ? 1 : perfil_.pedaco);
   for (std::size_t i = 0; i < quadro.size(); i += tamanho, quando += intervalo)
     pedacos_.push_back({quando, fd, quadro.substr(i, tamanho)});
   EnviarPedacosVencidos();
@@ -287,7 +292,7 @@ void Simulador::ResponderVencidas() {
   }
 }
 
-int Simulador::EsperaMs() const {
+long long Simulador::EsperaUs() const {
   std::optional<Relogio::time_point> proximo;
   if (!pendentes_.empty()) proximo = pendentes_.front().quando;
   if (!pedacos_.empty() && (!proximo || pedacos_.front().quando < *proximo))
@@ -296,8 +301,8 @@ int Simulador::EsperaMs() const {
     proximo = proximoContinuo_;
   if (!proximo) return -1;
   auto falta =
-      std::chrono::duration_cast<std::chrono::milliseconds>(*proximo - Relogio::now()).count();
-  return falta < 0 ? 0 : static_cast<int>(falta + 1);
+      std::chrono::duration_cast<std::chrono::microseconds>(*proximo - Relogio::now()).count();
+  return falta < 0 ? 0 : falta;
 }
 
 std::string Simulador::Executar(const std::string& linha) {
@@ -429,9 +434,9 @@ int Simulador::Executar() {
     if (entradaAberta) espera.push_back({0, POLLIN, 0});
     if (ouvinte_ >= 0) espera.push_back({ouvinte_, POLLIN, 0});
     for (const auto& [fd, _] : conexoes_) espera.push_back({fd, POLLIN, 0});
-    int ms = EsperaMs();
-    timespec limite{ms / 1000, (ms % 1000) * 1000000L};
-    int r = ::ppoll(espera.data(), espera.size(), ms < 0 ? nullptr : &limite, &livre);
+    const long long us = EsperaUs();
+    timespec limite{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000L};
+    int r = ::ppoll(espera.data(), espera.size(), us < 0 ? nullptr : &limite, &livre);
     if (r < 0 && errno != EINTR) FalhaDoSistema("poll");
     for (const auto& p : espera) {
       if (r <= 0 || p.revents == 0) continue;

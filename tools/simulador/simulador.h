@@ -19,6 +19,8 @@ struct OpcoesSimulador {
   int atrasoMs = 0;
   // Period of the frames sent without a request; 0 = only answers.
   int continuoMs = 0;
+  // Line rate the answers are paced at, one byte every 10 bits (8N1); 0 = as fast as possible.
+  int baud = 0;
   // Ends the simulator with kSaidaSobreposicao at the first request that arrives while another
   // one is still waiting for its answer.
   bool sobreposicaoFatal = false;
@@ -75,7 +77,8 @@ class Simulador {
   std::string QuadroParaEnviar();
   std::string QuadroDaTabela(const CasoDeQuadro& caso) const;
   void ResponderVencidas();
-  int EsperaMs() const;
+  // Microseconds until the next timed event; -1 when none.
+  long long EsperaUs() const;
 
   const PerfilSimulado& perfil_;
   QuadroSimulado quadro_;
