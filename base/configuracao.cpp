@@ -96,6 +96,12 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Chave TLS",
        .NoRelatorio = [](const C& s) { return !s.ChaveTLS.empty(); }},
+      // Read from the file only, like the four above; a new file leaves it to its default.
+      {.Campo = &C::IntervaloEventosMs,
+       .Nome = "IntervaloEventosMs",
+       .Em = {12, 0, 0, 0, 0, 0, 0},
+       .PadraoLeitura = 100,
+       .RegraLeitura = Regra::PositivoOuPadrao},
   };
   static const DescricaoSecao<C> descricao{"Service", "[SERVIÇO]", campos};
   return descricao;

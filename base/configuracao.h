@@ -35,6 +35,8 @@ struct TConfigService {
   std::string TokenAPI;
   std::string CertificadoTLS;
   std::string ChaveTLS;
+  // The pause between the reads the service makes for the live stream's subscribers.
+  int IntervaloEventosMs = 0;
 };
 
 struct TConfigBalanca {
