@@ -117,6 +117,8 @@ class BaseFluxo : public std::enable_shared_from_this<Sessao> {
   void ComecarEscrita() {
     escrevendo_ = true;
     inicioEscrita_ = Relogio::now();
+    const auto limite = inicioEscrita_ + contexto_.limites.parado;
+    if (relogio_.expiry() > limite) Armar(limite);
   }
 
   void Encerrar() {
