@@ -20,6 +20,7 @@
 #include "service/logger.h"
 #include "service/servidor_http.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/cliente_sse.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
@@ -34,68 +35,6 @@ using tcp = net::ip::tcp;
 const char* const kCaminho = "/api/v1/peso/eventos";
 const char* const kToken = "s3gr3d0+da/loja=";
 const char* const kTokenNaConsulta = "s3gr3d0%2Bda%2Floja%3D";
-
-// One raw client of the stream: it sends its request and reads only when asked to.
-class ClienteSse {
- public:
-  explicit ClienteSse(int porta, const std::string& alvo = kCaminho,
-                      const std::string& cabecalhos = {}, int bufferRecepcao = 0) {
-    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    // A reader that never reads: the smallest window, so the server's writes stop soon.
-    if (bufferRecepcao > 0)
-      ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bufferRecepcao, sizeof(bufferRecepcao));
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_port = htons(static_cast<uint16_t>(porta));
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    conectado_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)) == 0;
-    const std::string pedido = "GET " + alvo + " HTTP/1.1\r\nHost: x\r\n" + cabecalhos + "\r\n";
-    ::send(socket_, pedido.data(), pedido.size(), MSG_NOSIGNAL);
-    timeval limite{0, 100 * 1000};
-    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof(limite));
-  }
-  ~ClienteSse() { ::close(socket_); }
-  ClienteSse(const ClienteSse&) = delete;
-  ClienteSse& operator=(const ClienteSse&) = delete;
-
-  // Reads until what arrived contains `parte`; false when it has not within `limite` or the
-  // server closed first.
-  bool AguardarTexto(const std::string& parte, std::chrono::milliseconds limite = 10s) {
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (recebido_.find(parte, inicioBusca_) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= fim || !LerUmaVez()) return false;
-    }
-    return true;
-  }
-
-  // Reads whatever comes until the server closes; true when it did within `limite`.
-  bool AguardarFechamento(std::chrono::milliseconds limite = 10s) {
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fim)
-      if (!LerUmaVez()) return true;
-    return false;
-  }
-
-  // Later searches look only at what arrives from now on.
-  void Esquecer() { inicioBusca_ = recebido_.size(); }
-  const std::string& Recebido() const { return recebido_; }
-  bool Conectado() const { return conectado_; }
-
- private:
-  // False once the server closed.
-  bool LerUmaVez() {
-    char bloco[8192];
-    const ssize_t lidos = ::recv(socket_, bloco, sizeof(bloco), 0);
-    if (lidos > 0) recebido_.append(bloco, static_cast<std::size_t>(lidos));
-    if (lidos == 0) return false;
-    return lidos > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-  }
-
-  int socket_ = -1;
-  bool conectado_ = false;
-  std::string recebido_;
-  std::size_t inicioBusca_ = 0;
-};
 
 // A server with the stream of one hub, short stream limits, and a plain route beside it.
 class FluxoDeEventos : public ::testing::Test {
@@ -152,7 +91,7 @@ TEST_F(FluxoDeEventos, SseComEstadoAtualIdsCrescentesEComentario) {
   central_->PublicarStatus("Conectado");
   central_->PublicarPeso(1.25);
   Escutar();
-  ClienteSse cliente(porta_);
+  teste::ClienteSse cliente(porta_);
   ASSERT_TRUE(cliente.AguardarTexto("data: {\"peso\":1.25}\n\n")) << cliente.Recebido();
   const std::string& inicio = cliente.Recebido();
   EXPECT_TRUE(inicio.starts_with("HTTP/1.1 200 OK\r\n")) << inicio;
@@ -234,7 +173,7 @@ TEST_F(FluxoDeEventos, TokenNoCabecalhoOuNaConsultaSoNoFluxo) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    ClienteSse cliente(porta_, caso.alvo, caso.cabecalhos);
+    teste::ClienteSse cliente(porta_, caso.alvo, caso.cabecalhos);
     ASSERT_TRUE(cliente.AguardarTexto("\r\n\r\n")) << cliente.Recebido();
     EXPECT_TRUE(cliente.Recebido().starts_with(caso.status)) << cliente.Recebido();
   }
@@ -251,12 +190,12 @@ TEST_F(FluxoDeEventos, TokenNoCabecalhoOuNaConsultaSoNoFluxo) {
 TEST_F(FluxoDeEventos, AlemDe256AssinantesORecusadoRecebe503) {
   ElevarLimiteDeArquivos();
   Escutar();
-  std::vector<std::unique_ptr<ClienteSse>> clientes;
+  std::vector<std::unique_ptr<teste::ClienteSse>> clientes;
   for (int i = 0; i < 256; ++i) {
-    clientes.push_back(std::make_unique<ClienteSse>(porta_));
+    clientes.push_back(std::make_unique<teste::ClienteSse>(porta_));
     ASSERT_TRUE(clientes.back()->AguardarTexto("retry: 2000")) << i;
   }
-  ClienteSse excedente(porta_);
+  teste::ClienteSse excedente(porta_);
   ASSERT_TRUE(excedente.AguardarFechamento());
   EXPECT_TRUE(excedente.Recebido().starts_with("HTTP/1.1 503")) << excedente.Recebido();
   EXPECT_NE(excedente.Recebido().find("Retry-After: 5"), std::string::npos);
@@ -267,14 +206,14 @@ TEST_F(FluxoDeEventos, AlemDe256AssinantesORecusadoRecebe503) {
   for (auto& cliente : clientes) ASSERT_TRUE(cliente->AguardarTexto("{\"peso\":7}"));
   clientes.pop_back();
   ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 255; }));
-  ClienteSse novo(porta_);
+  teste::ClienteSse novo(porta_);
   EXPECT_TRUE(novo.AguardarTexto("{\"peso\":7}")) << novo.Recebido();
 }
 
 TEST_F(FluxoDeEventos, QuemParaDeLerEhFechadoSemAtrasarOsOutros) {
   Escutar({}, {60s, 1000ms});
-  ClienteSse parado(porta_, kCaminho, {}, 1024);
-  ClienteSse ativo(porta_);
+  teste::ClienteSse parado(porta_, kCaminho, {}, 1024);
+  teste::ClienteSse ativo(porta_);
   ASSERT_TRUE(ativo.AguardarTexto("retry: 2000"));
   ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 2; }));
 
@@ -301,7 +240,7 @@ TEST_F(FluxoDeEventos, QuemParaDeLerEhFechadoSemAtrasarOsOutros) {
 
 TEST_F(FluxoDeEventos, PararOServidorEncerraOsFluxos) {
   Escutar();
-  ClienteSse cliente(porta_);
+  teste::ClienteSse cliente(porta_);
   auto ws = AbrirWebSocket();
   ASSERT_TRUE(cliente.AguardarTexto("retry: 2000"));
   ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 2; }));
