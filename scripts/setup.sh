@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo,
-# Xvfb for the screenshots of its window).
+# Xvfb for the screenshots of its window, chromium for the test of the live weight page).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
 set -euo pipefail
 
@@ -12,6 +12,7 @@ PACKAGES=(
   locales curl
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
+  chromium
 )
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,9 +27,11 @@ missing_packages() {
   command -v npm >/dev/null || echo "nodejs npm"
 }
 
-# The page of the API document serves Swagger UI from this npm package (package-lock.json).
+# The page of the API document serves Swagger UI from this npm package (package-lock.json);
+# playwright-core drives chromium in the test of the live weight page.
 swagger_ui_missing() {
   [ ! -f "$ROOT/node_modules/swagger-ui-dist/swagger-ui-bundle.js" ] ||
+    [ ! -f "$ROOT/node_modules/playwright-core/package.json" ] ||
     [ "$ROOT/package-lock.json" -nt "$ROOT/node_modules/.package-lock.json" ]
 }
 
