@@ -649,6 +649,10 @@ class Bancada:
         self.fechar_tudo()
         return resultado
 
+    def eventos(self):
+        import eventos  # bench/eventos.py: the live stream's figures
+        return eventos.medir(self, sys.modules[__name__])
+
     # Slow clients -----------------------------------------------------------------------------
 
     def lentas(self):
@@ -1109,6 +1113,9 @@ def linhas_tabela(resultados):
               f"{faixa(m['crescimento_mib'], '{:.2f} MiB')}; second half "
               f"{faixa(m['crescimento_segunda_metade_mib'], '{:.2f} MiB')}", "≤ 1 MiB",
               m["crescimento_mib"]["mediana"] <= 1, "crescimento")
+    if resultados.get("eventos"):
+        import eventos
+        eventos.linhas(resultados["eventos"], linha)
     t = resultados.get("partida")
     if t:
         linha("Start to listening (exec → first GET /test answered)",
@@ -1191,7 +1198,7 @@ COMO = [
 
 
 FIGURAS = ["sobrecarga_peso", "vazao", "responsividade", "lentas", "linhas_sem_fim", "ocioso",
-           "memoria", "partida"]
+           "memoria", "partida", "eventos"]
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]
 
