@@ -50,6 +50,18 @@ TEST(EventosProcesso, LeParaOsAssinantesSoEnquantoHaAssinantes) {
   })) << servico.Saida();
 
   EXPECT_TRUE(SemLeituras(simulador, 600ms)) << "no subscriber, no reads";
+  // The document lists the stream (and names the page); the page is served by the service.
+  const std::string documento = teste::TrocarBruto(
+      porta, "GET /swagger/doc/json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(documento.find("\"/peso/eventos\":{\"get\""), std::string::npos) << documento;
+  EXPECT_NE(documento.find("text/event-stream"), std::string::npos);
+  EXPECT_NE(documento.find("/monitor"), std::string::npos);
+  const std::string pagina =
+      teste::TrocarBruto(porta, "GET /monitor HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(pagina.find("Content-Type: text/html"), std::string::npos) << pagina.substr(0, 400);
+  EXPECT_NE(pagina.find("data-decimal=\".\""), std::string::npos);
+  EXPECT_EQ(pagina.find("http://"), std::string::npos) << "no external address";
+  EXPECT_EQ(pagina.find("https://"), std::string::npos) << "no external address";
   {
     teste::ClienteSse cliente(porta);
     ASSERT_TRUE(cliente.AguardarTexto("data: {\"Status\":\"Conectado\"}")) << cliente.Recebido();
