@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "service/logger.h"
 #include "service/servidor_http.h"
 #include "tests/comum/apoio.h"
+#include "tests/comum/receptor_webhook.h"
 #include "tests/service/cliente_sse.h"
 #include "tests/service/servidor_apoio.h"
 
@@ -53,7 +55,8 @@ class FluxoDeEventos : public ::testing::Test {
     ConfigBalanca.Definir({});
   }
 
-  void Escutar(const std::string& token = {}, LimitesFluxo fluxo = {200ms, 1000ms}) {
+  void Escutar(const std::string& token = {}, LimitesFluxo fluxo = {200ms, 1000ms},
+               bool tls = false) {
     LimitesConexao limites;
     limites.fluxo = fluxo;
     servidor_ = std::make_unique<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(), limites);
@@ -61,7 +64,13 @@ class FluxoDeEventos : public ::testing::Test {
     servidor_->Registrar("GET", "/test",
                          [](const PedidoHttp&, RespostaHttp& r) { r.Corpo = "ok"; });
     porta_ = teste::PortaLivre();
-    servidor_->Escutar(ConfiguracaoEscuta{.Porta = porta_, .Token = token});
+    ConfiguracaoEscuta escuta{.Porta = porta_, .Token = token};
+    if (tls) {
+      teste::GerarCertificado(pasta_ / "cert.pem", pasta_ / "chave.pem");
+      escuta.Certificado = (pasta_ / "cert.pem").string();
+      escuta.Chave = (pasta_ / "chave.pem").string();
+    }
+    servidor_->Escutar(escuta);
   }
 
   // A WebSocket client of the stream; the handshake throws when the server refuses it.
@@ -236,6 +245,28 @@ TEST_F(FluxoDeEventos, QuemParaDeLerEhFechadoSemAtrasarOsOutros) {
   EXPECT_TRUE(parado.AguardarFechamento()) << "the stuck client's connection ends";
   central_->PublicarPeso(1);
   EXPECT_TRUE(ativo.AguardarTexto("data: {\"peso\":1}\n\n")) << "the other one has everything";
+}
+
+TEST_F(FluxoDeEventos, SseSobreHttps) {
+  central_->PublicarStatus("Conectado");
+  Escutar({}, {200ms, 1000ms}, true);
+  httplib::SSLClient cliente("127.0.0.1", porta_);
+  cliente.set_ca_cert_path((pasta_ / "cert.pem").c_str());
+  cliente.enable_server_certificate_verification(true);
+  cliente.set_read_timeout(10s);
+  std::string recebido;
+  std::thread publicador([&] {
+    teste::EsperarAte([&] { return central_->Assinantes() == 1; });
+    central_->PublicarPeso(4.5);
+  });
+  cliente.Get(kCaminho, [&](const char* dados, std::size_t tamanho) {
+    recebido.append(dados, tamanho);
+    return recebido.find("{\"peso\":4.5}") == std::string::npos;
+  });
+  publicador.join();
+  EXPECT_NE(recebido.find("data: {\"Status\":\"Conectado\"}\n\n"), std::string::npos) << recebido;
+  EXPECT_NE(recebido.find("data: {\"peso\":4.5}\n\n"), std::string::npos) << recebido;
+  EXPECT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 0; }));
 }
 
 TEST_F(FluxoDeEventos, PararOServidorEncerraOsFluxos) {
