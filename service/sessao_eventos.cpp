@@ -155,8 +155,8 @@ class SessaoSse : public BaseFluxo<SessaoSse<Fluxo>> {
              "\r\n"
              // A browser that loses the stream tries again after 2 s.
              "retry: 2000\n\n";
-    Escrever();
     this->Assinar();
+    Escrever();
     Descartar();
   }
 
