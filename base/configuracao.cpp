@@ -99,6 +99,11 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
        .RegraLeitura = Regra::PositivoOuPadrao,
        .Rotulo = "Máximo de conexões abertas",
        .NoRelatorio = [](const C& s) { return s.MaxConexoes != 10000; }},
+      // Read from the file only, like the four above; a new file leaves it to its default.
+      {.Campo = &C::IntervaloEventosMs,
+       .Nome = "IntervaloEventosMs",
+       .PadraoLeitura = 100,
+       .RegraLeitura = Regra::PositivoOuPadrao},
   };
   static const Ordens ordem{
       .Leitura{
@@ -115,6 +120,7 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
           "ChaveTLS",
           "OrigensPermitidas",
           "MaxConexoes",
+          "IntervaloEventosMs",
       },
       .GravacaoServico{
           "AtivarLog",

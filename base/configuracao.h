@@ -40,6 +40,8 @@ struct TConfigService {
   std::string OrigensPermitidas;
   // Connections the API keeps open at once; past it new ones are closed at once.
   int MaxConexoes = 0;
+  // The pause between the reads the service makes for the live stream's subscribers.
+  int IntervaloEventosMs = 0;
 };
 
 // The API speaks HTTPS, and only HTTPS, when both its certificate and its key are named; one

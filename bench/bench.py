@@ -21,6 +21,7 @@ import time
 from pathlib import Path
 
 import figura_conexoes
+import figura_eventos
 import figura_leitura_rapida
 import figura_lentas
 import figura_linhas_sem_fim
@@ -42,6 +43,7 @@ FIGURAS = {
     "linhas_sem_fim": figura_linhas_sem_fim,
     "ocioso": figura_ocioso,
     "memoria": figura_memoria,
+    "eventos": figura_eventos,
     "partida": figura_partida,
     "conexoes": figura_conexoes,
     "leitura_rapida": figura_leitura_rapida,

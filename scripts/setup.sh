@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo;
 # Xvfb, xdotool, xwd and netpbm for `make capturas`, the screenshots of its window; promtool for
-# the metrics; Graphviz for the docs' picture).
+# the metrics; Graphviz for the docs' picture; chromium for the
+# test of the live weight page).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ PACKAGES=(
   qt6-base-dev fonts-dejavu-core xvfb xauth
   xdotool x11-apps x11-utils netpbm
   prometheus graphviz
+  chromium
 )
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,9 +31,11 @@ missing_packages() {
   command -v npm >/dev/null || echo "nodejs npm"
 }
 
-# The page of the API document serves Swagger UI from this npm package (package-lock.json).
+# The page of the API document serves Swagger UI from this npm package (package-lock.json);
+# playwright-core drives chromium in the test of the live weight page.
 swagger_ui_missing() {
   [ ! -f "$ROOT/node_modules/swagger-ui-dist/swagger-ui-bundle.js" ] ||
+    [ ! -f "$ROOT/node_modules/playwright-core/package.json" ] ||
     [ "$ROOT/package-lock.json" -nt "$ROOT/node_modules/.package-lock.json" ]
 }
 

@@ -7,6 +7,7 @@
 #include "base/regional.h"
 #include "scale/conversoes_balanca.h"
 #include "scale/esperas.h"
+#include "service/central_leituras.h"
 #include "service/config.h"
 #include "service/estado.h"
 #include "service/inicializar.h"
@@ -26,6 +27,7 @@ void Dormir(int milissegundos) {
 
 void DefinirStatus(const char* status) {
   ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Status = status; });
+  PublicarStatus(status);
 }
 
 std::string Peso3(double peso) {
@@ -234,6 +236,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   if (!lido)
     log(ClassNameGet + " - Erro: Número máximo de tentativas atingido. Falha ao obter o peso.");
 
+  PublicarPeso(resultado);
   if (resultado == kSemLeitura)
     DesconectarTravado();
   else
@@ -294,7 +297,34 @@ double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool Ig
       Pausar();
     }
   }
+  PublicarPeso(resultado);
   if (resultado == kSemLeitura) DesconectarTravado();
+  return resultado;
+}
+
+std::optional<double> TBalancaService::LerPesoEventos() {
+  std::lock_guard trava(FTroca);
+  if (!FBalanca->Ativo()) return std::nullopt;
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  double resultado;
+  try {
+    resultado = FBalanca->LePeso(config.TimeOutLePeso);
+  } catch (const std::exception&) {
+    resultado = kSemLeitura;
+  }
+  if (resultado == kSemLeitura) {
+    // One missed answer is not a lost scale: as many as a weight request would try in a row
+    // before the scale is closed and the watchdog reopens it.
+    if (++FFalhasEventos < config.QtdTentativasLeituraErro) return std::nullopt;
+    FFalhasEventos = 0;
+    PublicarPeso(resultado);
+    DesconectarTravado();
+    return resultado;
+  }
+  FFalhasEventos = 0;
+  ConfigBalanca.Alterar(
+      [&](TConfigBalanca& b) { b.Ocupacao = resultado == 0 ? "livre" : "ocupado"; });
+  PublicarPeso(resultado);
   return resultado;
 }
 
@@ -313,6 +343,7 @@ void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
     ConectarTravado({}, semAvisos);
     return;
   }
+  PublicarPeso(Peso);
   if (FBalanca->MonitorarBalanca() && !ConfigService.Copia().MonitorarBalancaManual &&
       Peso > ConfigBalanca.Copia().PesoMinimoEnvioKG) {
     EnviarPeso("", Peso, 0);

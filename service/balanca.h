@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class TBalancaService {
   double LerPeso(const std::string& ClassNameGet, bool IgnoredLog);
   double LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog);
   bool TestarPortaBalanca();
+  // One read for the live stream, on an open scale only (the watchdog opens it): one attempt,
+  // no pause. Nothing when the scale is closed or the read missed; after QtdTentativasLeituraErro
+  // misses in a row, the no-reading code, and the scale is closed as a weight request would.
+  std::optional<double> LerPesoEventos();
   // A price per kilogram (ten-thousandths) or an operator command, as one exchange under FTroca,
   // so it never interleaves with a read. The scale is opened first when it is not; the model's
   // registry row decides whether it takes the price or the commands.
@@ -88,6 +93,7 @@ class TBalancaService {
   std::atomic<bool> FEncerrando{false};
   std::atomic<int> FLeiturasEmCurso{0};
   std::string FRespostaBal;
+  int FFalhasEventos = 0;
   // Last, so it goes first: its timer thread, which may be inside AoLerPeso, is joined while
   // the members above still exist.
   std::unique_ptr<TTvxBAL> FBalanca;

@@ -234,7 +234,10 @@ RespostaApi Mensagem(const char* texto) {
 
 RespostaApi TPesoController::GetPeso() {
   auto balanca = BalancaService.Obter();
-  double peso = balanca ? balanca->LerPeso("TPesoController", true) : kSemLeitura;
+  return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true) : kSemLeitura);
+}
+
+RespostaApi RespostaDoPeso(double peso) {
   if (peso >= 0)
     return {200, "application/json", TPesoResponse{peso}.ToJSON().Escrever(FormaJson::ApiEscapada)};
   return {500, "application/json",

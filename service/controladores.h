@@ -25,6 +25,9 @@ struct TPesoController {
   static RespostaApi GetPeso();
 };
 
+// The answer of GET "/api/v1/peso" for a reading: 200 with the weight, 500 with a code.
+RespostaApi RespostaDoPeso(double peso);
+
 struct TBalancaController {
   static RespostaApi GetBalanca();
   static RespostaApi CadastrarBalanca(const std::string& corpo);

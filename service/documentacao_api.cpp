@@ -87,7 +87,8 @@ class Documento {
                              {"required", true},
                              {"schema", Usar(operacao.Corpo->Tipo)}}};
     }
-    json["produces"] = {operacao.Produz};
+    json["produces"] =
+        operacao.Produz.empty() ? Json::array({"application/json"}) : Json(operacao.Produz);
     json["responses"] = Respostas(operacao.Respostas);
     AcrescentarTag(operacao.Tag);
     raiz_["paths"][CaminhoRelativo(rota.Caminho, caminhoBase)][Minusculas(rota.Metodo)] =

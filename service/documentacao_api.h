@@ -38,8 +38,8 @@ struct OperacaoDocumentada {
   std::string Descricao;
   std::optional<ParametroCorpo> Corpo;
   std::vector<RespostaDocumentada> Respostas;
-  // The content type of the answers.
-  std::string Produz = "application/json";
+  // The content types of the answers; none given: "application/json".
+  std::vector<std::string> Produz = {};
 };
 
 struct RotaDocumentada {

@@ -21,9 +21,11 @@
 #include "scale/codigos_peso.h"
 #include "scale/esperas.h"
 #include "service/balanca.h"
+#include "service/central_leituras.h"
 #include "service/config.h"
 #include "service/controladores.h"
 #include "service/estado.h"
+#include "service/leitor_eventos.h"
 #include "service/logger.h"
 #include "service/monitor_balanca_thread.h"
 #include "service/monitor_peso_thread.h"
@@ -52,6 +54,9 @@ Global<TMonitorBalancaThread> MonitorBalanca;
 Global<TMonitorarPesoBalancaThread> MonitorPeso;
 
 namespace {
+
+// Reads for the live stream's subscribers while nothing else feeds the hub.
+Global<LeitorEventos> Leitor;
 
 const std::string kAsteriscos(96, '*');
 const std::string kHifens(96, '-');
@@ -197,8 +202,11 @@ void Inicializar() {
   CarregarConfig();
   CriarLogger();
   ExibirParametros(false);
+  // Before the scale service, whose first connection is the first status the hub tells.
+  if (!CentralEventos()) DefinirCentralEventos(std::make_shared<CentralLeituras>());
   CriarBalancaService();
   IniciarMonitorBalanca();
+  if (!Leitor) Leitor.Definir(std::make_shared<LeitorEventos>(CentralEventos()));
   IniciarMonitorPeso();
 }
 
@@ -275,6 +283,7 @@ void IniciarServico() {
 void Finalizar() {
   PararMonitorBalanca();
   PararMonitorPeso();
+  if (auto leitor = Leitor.Retirar()) leitor.reset();
   StopServer();
   if (auto balanca = BalancaService.Retirar()) balanca.reset();
   if (auto logger = LogServico.Retirar()) logger.reset();

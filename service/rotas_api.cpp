@@ -3,7 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/regional.h"
+#include "service/central_leituras.h"
 #include "service/compartilhado.h"
+#include "service/pagina_monitor.h"
 #include "service/respostas.h"
 
 namespace tarvex {
@@ -174,8 +177,32 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "respostas da API e recusas de token, no formato de texto do Prometheus (versão 0.0.4)",
         std::nullopt,
         {{200, "Métricas retornadas com sucesso", {}}},
-        kTipoMetricas}},
+        {kTipoMetricas}}},
   };
+}
+
+OperacaoDocumentada OperacaoEventos() {
+  return {"Balança",
+          "Eventos de Peso",
+          "Fluxo ao vivo do peso e do status da balança. Como server-sent events "
+          "(text/event-stream): \"event: peso\" com o mesmo corpo de GET /api/v1/peso e "
+          "\"event: status\" com {\"Status\":\"Conectado\"} ou {\"Status\":\"Desconectado\"}, "
+          "cada um com \"id:\" crescente, o estado atual primeiro e uma linha de comentário a cada "
+          "15 s. Com Upgrade: websocket, cada evento é uma mensagem de texto "
+          "{\"evento\":\"peso\"|\"status\",\"dados\":{...}}. Só mudanças são enviadas: peso "
+          "além de MargemToleranciaPesoKG, outro código ou outro status. Com TokenAPI, o token vai "
+          "no cabeçalho Authorization ou no parâmetro access_token. A página GET /monitor mostra "
+          "este fluxo num navegador.",
+          std::nullopt,
+          {{200, "Fluxo de eventos aberto", {}},
+           {401, "Token ausente ou inválido", TipoErroResponse()},
+           {503, "Limite de 256 assinantes atingido", TipoErroResponse()}},
+          {"text/event-stream", "application/json"}};
+}
+
+void ResponderMonitor(const PedidoHttp&, RespostaHttp& resposta) {
+  resposta.Responder(200, PaginaMonitor(RegionalAtual()), "text/html; charset=utf-8");
+  resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
 }
 
 }  // namespace
@@ -197,6 +224,10 @@ void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
     if (!rota.Tratador) continue;
     servidor.Registrar(rota.Metodo, rota.Caminho, std::move(rota.Tratador),
                        std::move(rota.Operacao), rota.Modo);
+  }
+  if (auto central = CentralEventos()) {
+    servidor.RegistrarFluxo("/api/v1/peso/eventos", std::move(central), OperacaoEventos());
+    servidor.Registrar("GET", "/monitor", ResponderMonitor, std::nullopt, Execucao::Imediata);
   }
 }
 

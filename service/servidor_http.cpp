@@ -94,22 +94,41 @@ RespostaHttp Redirecionar(const std::string& caminho) {
   return resposta;
 }
 
-// The path of the request target: the query left out and every "%XX" decoded, so a client that
-// encodes a letter still reaches the route.
-std::string CaminhoDoAlvo(beast::string_view alvo) {
-  const std::string_view bruto(alvo.data(), std::min(alvo.size(), alvo.find('?')));
-  std::string caminho;
-  caminho.reserve(bruto.size());
+std::string DecodificarPorcento(std::string_view bruto) {
+  std::string texto;
+  texto.reserve(bruto.size());
   for (std::size_t i = 0; i < bruto.size(); ++i) {
     if (bruto[i] == '%' && i + 2 < bruto.size() && ValorHexa(bruto[i + 1]) >= 0 &&
         ValorHexa(bruto[i + 2]) >= 0) {
-      caminho += static_cast<char>(ValorHexa(bruto[i + 1]) * 16 + ValorHexa(bruto[i + 2]));
+      texto += static_cast<char>(ValorHexa(bruto[i + 1]) * 16 + ValorHexa(bruto[i + 2]));
       i += 2;
     } else {
-      caminho += bruto[i];
+      texto += bruto[i];
     }
   }
-  return caminho;
+  return texto;
+}
+
+// The path of the request target: the query left out and every "%XX" decoded, so a client that
+// encodes a letter still reaches the route.
+std::string CaminhoDoAlvo(beast::string_view alvo) {
+  return DecodificarPorcento(std::string_view(alvo.data(), std::min(alvo.size(), alvo.find('?'))));
+}
+
+// A browser's EventSource and WebSocket cannot set headers: on the stream routes the token may
+// come as the query parameter "access_token". The Authorization value it stands for.
+std::optional<std::string> AutorizacaoDaConsulta(beast::string_view alvo) {
+  const std::size_t inicio = alvo.find('?');
+  if (inicio == beast::string_view::npos) return std::nullopt;
+  std::string_view consulta(alvo.data() + inicio + 1, alvo.size() - inicio - 1);
+  consulta = consulta.substr(0, consulta.find('#'));
+  constexpr std::string_view kNome = "access_token=";
+  while (!consulta.empty()) {
+    const std::string_view par = consulta.substr(0, consulta.find('&'));
+    if (par.starts_with(kNome)) return "Bearer " + DecodificarPorcento(par.substr(kNome.size()));
+    consulta.remove_prefix(std::min(consulta.size(), par.size() + 1));
+  }
+  return std::nullopt;
 }
 
 using Pedido = http::request<http::string_body>;
@@ -191,11 +210,12 @@ struct Laco {
 
 // One listen: the event loops, the listening socket and the workers.
 struct ServidorHttp::Escuta {
-  Escuta(const Roteador& r, const LimitesConexao& l, int quantosLacos, PoliticaCors c,
-         std::size_t maximo)
+  Escuta(const Roteador& r, const RotasFluxo& f, const LimitesConexao& l, int quantosLacos,
+         PoliticaCors c, std::size_t maximo)
       : cors(std::move(c)),
         maxConexoes(maximo),
         rotas(r),
+        fluxos(f),
         limites(l),
         trabalhadores({.maximo = l.trabalhadores}) {
     for (int i = 0; i < quantosLacos; ++i) lacos.push_back(std::make_unique<Laco>());
@@ -243,10 +263,12 @@ struct ServidorHttp::Escuta {
   Relogio::time_point ultimoAvisoDeLimite{};
   std::size_t fechadasDesdeOAviso = 0;
   std::vector<std::unique_ptr<Laco>> lacos;
+  SessoesFluxo sessoes;
   std::size_t proximo = 0;
   std::optional<tcp::acceptor> aceitador;
   std::optional<net::steady_timer> pausaAceite;
   const Roteador& rotas;
+  const RotasFluxo& fluxos;
   const LimitesConexao& limites;
   Trabalhadores trabalhadores;
 };
@@ -411,7 +433,9 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       return Responder(std::move(vazia));
     }
     if (BarrasRepetidas(caminho_)) return Responder(Redirecionar(caminho_));
-    if (auto recusa = Autorizar(pedido)) return Responder(std::move(*recusa));
+    auto fluxo = metodo_ == "GET" ? escuta_.fluxos.Procurar(caminho_) : nullptr;
+    if (auto recusa = Autorizar(pedido, fluxo != nullptr)) return Responder(std::move(*recusa));
+    if (fluxo) return AbrirFluxo(std::move(fluxo));
     if (!LeCorpo(pedido)) return Despachar({metodo_, caminho_, {}});
     // Refused before a byte of it is read; the connection closes with the body unread.
     if (TamanhoAnunciado(pedido) > kTamanhoMaximoCorpo)
@@ -440,9 +464,10 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   }
 
   // Before a byte of the body is read: a client without the token costs no more than its headers.
-  std::optional<RespostaHttp> Autorizar(const Pedido& pedido) {
+  std::optional<RespostaHttp> Autorizar(const Pedido& pedido, bool fluxo) {
     if (!escuta_.acesso || CaminhoLivre(caminho_)) return std::nullopt;
     std::optional<std::string_view> autorizacao;
+    std::optional<std::string> daConsulta;
     const auto quantos = pedido.count(http::field::authorization);
     // Two Authorization headers are no token at all: which one counts would be a guess.
     if (quantos == 1) {
@@ -450,8 +475,21 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       autorizacao = std::string_view(valor.data(), valor.size());
     } else if (quantos > 1) {
       autorizacao = std::string_view();
+    } else if (fluxo && (daConsulta = AutorizacaoDaConsulta(pedido.target()))) {
+      autorizacao = *daConsulta;
     }
     return escuta_.acesso->Avaliar(endereco_, metodo_ + " " + caminho_, autorizacao);
+  }
+
+  // The connection becomes a subscriber of the hub, unless the hub has as many as it takes.
+  void AbrirFluxo(std::shared_ptr<CentralLeituras> central) {
+    auto assinatura = central->Assinar();
+    if (!assinatura) return ResponderEFechar(RespostaFluxoCheio());
+    // The stream keeps its own time from here.
+    prazo_ = kSemPrazo;
+    IniciarFluxo(std::move(socket_), leitor_->release(),
+                 ContextoFluxo{std::move(central), std::move(assinatura), &escuta_.sessoes,
+                               Limites().fluxo, cors_});
   }
 
   bool LeCorpo(const Pedido& pedido) const {
@@ -725,6 +763,20 @@ void ServidorHttp::Registrar(const std::string& metodo, const std::string& camin
   rotas_.Registrar(metodo, caminho, std::move(tratador), std::move(documentacao), execucao);
 }
 
+void ServidorHttp::RegistrarFluxo(const std::string& caminho,
+                                  std::shared_ptr<CentralLeituras> central,
+                                  std::optional<OperacaoDocumentada> documentacao) {
+  fluxos_.Registrar(caminho, std::move(central));
+  // The route gives the stream its place in the document and its 405 to other methods; its
+  // handler never runs for a GET, which the connection hands to the stream first.
+  Registrar(
+      "GET", caminho,
+      [](const PedidoHttp&, RespostaHttp& r) {
+        r = RespostaTexto(500, "Internal Application Error");
+      },
+      std::move(documentacao), Execucao::Imediata);
+}
+
 void ServidorHttp::DefinirCaminhoBase(std::string caminho) {
   rotas_.DefinirCaminhoBase(std::move(caminho));
 }
@@ -831,7 +883,7 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
   const std::uint64_t limiteDeArquivos =
       ::getrlimit(RLIMIT_NOFILE, &arquivos) == 0 ? arquivos.rlim_cur : 1024;
   auto escuta =
-      std::make_unique<Escuta>(rotas_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
+      std::make_unique<Escuta>(rotas_, fluxos_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
                                LimiteDeConexoes(configuracao.MaxConexoes, limiteDeArquivos));
   escuta->tls = std::move(tls);
   if (!configuracao.Token.empty()) escuta->acesso.emplace(configuracao.Token);
@@ -883,6 +935,7 @@ void ServidorHttp::PararSemTrava() {
   escuta.AguardarAndamento();
   for (auto& laco : escuta.lacos) laco->contexto.stop();
   for (auto& laco : escuta.lacos) laco->fio.join();
+  escuta.sessoes.Encerrar();
   escuta.trabalhadores.Encerrar();
   escuta_.reset();
 }

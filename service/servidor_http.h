@@ -13,6 +13,7 @@
 
 #include "base/configuracao.h"
 #include "service/roteador.h"
+#include "service/sessao_eventos.h"
 
 namespace tarvex {
 
@@ -38,6 +39,8 @@ struct LimitesConexao {
   std::size_t bytesDescartadosAoFechar = 4 * 1024 * 1024;
   // Handlers that may wait run on up to this many workers at once.
   std::size_t trabalhadores = 256;
+  // The live streams, which keep their connection for as long as the client stays.
+  LimitesFluxo fluxo;
 };
 
 // How the server listens: its port, its interface, who may use it, and whether it speaks TLS.
@@ -93,6 +96,10 @@ class ServidorHttp {
   void Registrar(const std::string& metodo, const std::string& caminho, TratadorHttp tratador,
                  std::optional<OperacaoDocumentada> documentacao = std::nullopt,
                  Execucao execucao = Execucao::PodeEsperar);
+  // A GET of `caminho` becomes a live stream of `central`'s events (server-sent events, or a
+  // WebSocket when the request asks for the upgrade); other methods are answered as any route's.
+  void RegistrarFluxo(const std::string& caminho, std::shared_ptr<CentralLeituras> central,
+                      std::optional<OperacaoDocumentada> documentacao = std::nullopt);
   // Where the documented operations live; the document names them relative to it.
   void DefinirCaminhoBase(std::string caminho);
   // The documentation middleware: the viewer page, the document and the viewer's files.
@@ -123,6 +130,7 @@ class ServidorHttp {
   void PararSemTrava();
 
   Roteador rotas_;
+  RotasFluxo fluxos_;
   const std::filesystem::path pastaSwaggerUi_;
   const LimitesConexao limites_;
   std::mutex ciclo_;

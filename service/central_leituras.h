@@ -1,0 +1,118 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace tarvex {
+
+enum class TipoEvento { Peso, Status };
+
+// One change of the scale's state, written once for every subscriber in both of its forms.
+struct EventoLeitura {
+  std::uint64_t Id = 0;
+  TipoEvento Tipo = TipoEvento::Peso;
+  // The JSON object the event carries: the body GET "/api/v1/peso" would answer, or
+  // {"Status":...}.
+  std::string Dados;
+  // "id: ..\nevent: ..\ndata: ..\n\n"
+  std::string TextoSse;
+  // {"evento":"peso","dados":{...}}
+  std::string TextoWebSocket;
+};
+
+using EventoPtr = std::shared_ptr<const EventoLeitura>;
+
+// One subscriber's queue. The hub only appends and, when the queue was idle, calls the
+// subscriber's wake-up once; the subscriber takes what is queued when it can write. A subscriber
+// that does not keep up loses its older weight events, never the newest nor a status change.
+class Assinatura {
+ public:
+  explicit Assinatura(std::size_t capacidade) : capacidade_(capacidade) {}
+
+  // Called with the queue's lock held, so it is never called after Cancelar returns; it must not
+  // block (it posts to the subscriber's own thread).
+  void DefinirAviso(std::function<void()> aviso);
+  // Everything queued, oldest first; empty when nothing is, and then the next event wakes the
+  // subscriber again.
+  std::vector<EventoPtr> Retirar();
+  // No event and no wake-up after this returns.
+  void Cancelar();
+  // Weight events dropped so far because the subscriber did not keep up.
+  std::size_t Descartados() const;
+
+ private:
+  friend class CentralLeituras;
+  void Entregar(const EventoPtr& evento);
+
+  mutable std::mutex mutex_;
+  const std::size_t capacidade_;
+  std::deque<EventoPtr> fila_;
+  std::function<void()> aviso_;
+  bool avisado_ = false;
+  bool cancelada_ = false;
+  std::size_t descartados_ = 0;
+};
+
+struct LimitesCentral {
+  std::size_t assinantes = 256;
+  // Events a subscriber may have waiting; beyond it its older weight events go.
+  std::size_t fila = 64;
+};
+
+// The hub of the scale's readings: every reading the service makes and every change of the
+// connection status comes here. It remembers the last state and tells its subscribers what
+// changed: a weight beyond MargemToleranciaPesoKG from the last one told, a code that differs
+// from the last, or another status. Nothing it does waits: a reading thread that publishes
+// costs one append per subscriber.
+class CentralLeituras {
+ public:
+  explicit CentralLeituras(LimitesCentral limites = {});
+
+  // A reading in kilograms, or a negative weight code.
+  void PublicarPeso(double peso);
+  // "Conectado" or "Desconectado".
+  void PublicarStatus(const std::string& status);
+
+  // A new subscriber with the current state already queued (status, then weight, in the order
+  // they were told); nothing when the limit of subscribers is reached.
+  std::shared_ptr<Assinatura> Assinar();
+  void Cancelar(const std::shared_ptr<Assinatura>& assinatura);
+  std::size_t Assinantes() const { return quantos_.load(); }
+
+  // Waits until there is a subscriber; false when `parada` was requested first.
+  bool AguardarAssinante(std::stop_token parada);
+
+ private:
+  EventoPtr Criar(TipoEvento tipo, std::string dados);
+  void Difundir(const EventoPtr& evento);
+
+  const LimitesCentral limites_;
+  mutable std::mutex mutex_;
+  std::condition_variable_any haAssinante_;
+  std::vector<std::shared_ptr<Assinatura>> assinaturas_;
+  std::atomic<std::size_t> quantos_{0};
+  std::uint64_t proximoId_ = 1;
+  std::optional<double> ultimoPeso_;
+  std::string ultimoStatus_;
+  EventoPtr eventoPeso_;
+  EventoPtr eventoStatus_;
+};
+
+// The service's hub, created at start before the scale service. Publishing does nothing
+// while there is none (the scale service on its own, as its tests use it).
+void DefinirCentralEventos(std::shared_ptr<CentralLeituras> central);
+std::shared_ptr<CentralLeituras> CentralEventos();
+void PublicarPeso(double peso);
+void PublicarStatus(const std::string& status);
+
+}  // namespace tarvex

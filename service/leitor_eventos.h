@@ -1,0 +1,37 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "service/central_leituras.h"
+
+namespace tarvex {
+
+// Reads the scale for the live stream while someone subscribes and nothing else feeds the hub:
+// neither the manual monitor nor the component's own monitoring runs, and no scale save is in
+// progress. Reads back to back with IntervaloEventosMs between them, taking its turn on the
+// scale's lock like every other exchange. With no subscriber it waits and reads nothing.
+class LeitorEventos {
+ public:
+  explicit LeitorEventos(std::shared_ptr<CentralLeituras> central);
+  // Returns once the read in progress, if any, has ended.
+  ~LeitorEventos();
+  LeitorEventos(const LeitorEventos&) = delete;
+  LeitorEventos& operator=(const LeitorEventos&) = delete;
+
+ private:
+  void Executar(std::stop_token parada);
+  bool Pausar(std::stop_token parada, int milissegundos);
+
+  std::shared_ptr<CentralLeituras> central_;
+  std::mutex mutex_;
+  std::condition_variable_any sinal_;
+  std::jthread fio_;
+};
+
+// Whether the service's monitors feed the hub now, so the stream needs no reads of its own.
+bool MonitorAlimentaEventos();
+
+}  // namespace tarvex

@@ -1,0 +1,174 @@
+// The live weight page in a real browser (Debian's chromium driven by playwright-core): the
+// service on a simulated Toledo under a comma locale, the page follows the simulator's weight and
+// status; with a token, the page asks for it once and then shows the weight.
+//
+//   node monitor_test.mjs SERVICE SIMULATOR [--captura FILE.png]
+import { chromium } from "playwright-core";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+
+const [servicoExe, simuladorExe, ...resto] = process.argv.slice(2);
+const captura = resto[0] === "--captura" ? resto[1] : null;
+const processos = [];
+const pastas = [];
+
+function falhar(mensagem) {
+  throw new Error(mensagem);
+}
+
+function portaLivre() {
+  return new Promise((resolve) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// The simulator, ready once it prints its port; `comando` sends a line and waits for "OK".
+async function simulador(...opcoes) {
+  const filho = spawn(simuladorExe, ["--modelo", "2", "--tcp", "0", ...opcoes]);
+  processos.push(filho);
+  const linhas = readline.createInterface({ input: filho.stdout });
+  const espera = [];
+  linhas.on("line", (linha) => espera.length && espera.shift()(linha));
+  const proxima = () => new Promise((resolve) => espera.push(resolve));
+  const porta = (await proxima()).replace(/^PORTA /, "");
+  return {
+    porta,
+    async comando(texto) {
+      const resposta = proxima();
+      filho.stdin.write(texto + "\n");
+      const linha = await resposta;
+      if (!linha.startsWith("OK")) falhar(`simulador: ${texto}: ${linha}`);
+    },
+  };
+}
+
+async function servico(portaBalanca, extra = "") {
+  const pasta = mkdtempSync(path.join(tmpdir(), "tarvex-monitor-"));
+  pastas.push(pasta);
+  const porta = await portaLivre();
+  writeFileSync(
+    path.join(pasta, "config.ini"),
+    `[Service]\nPorta=${porta}\nAtivarLog=S\nIntervaloVerificaBalanca=1000\n${extra}` +
+      `[Balanca]\nIdBalanca=Caixa 1\nModelo=2\nPorta=${portaBalanca}\nTimeOutLePeso=500\n` +
+      `QtdTentativasLeituraErro=2\nIntervaloTentativasLeitura=100\n`,
+  );
+  const filho = spawn(servicoExe, ["--dir", pasta], {
+    env: { ...process.env, LANG: "pt_BR.UTF-8", LC_ALL: "pt_BR.UTF-8" },
+    stdio: "ignore",
+  });
+  processos.push(filho);
+  const url = `http://127.0.0.1:${porta}`;
+  for (let i = 0; i < 200; i++) {
+    try {
+      await fetch(url + "/test");
+      return { url, filho };
+    } catch {}
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  falhar("o serviço não respondeu");
+}
+
+async function navegador() {
+  const dados = mkdtempSync(path.join(tmpdir(), "tarvex-chromium-"));
+  pastas.push(dados);
+  // A fresh profile each run: playwright passes it as --user-data-dir.
+  return chromium.launchPersistentContext(dados, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+// Waits until the element shows `esperado`: the whole text for the weight and the status, a part
+// of it elsewhere.
+async function texto(pagina, seletor, esperado) {
+  const inteiro = seletor === "#peso" || seletor === "#status";
+  const escapado = esperado.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  await pagina
+    .locator(seletor, { hasText: inteiro ? new RegExp(`^${escapado}$`) : esperado })
+    .waitFor({ timeout: 20000 })
+    .catch(async () =>
+      falhar(`${seletor} não mostrou "${esperado}": "${await pagina.locator(seletor).innerText()}"`),
+    );
+}
+
+async function principal() {
+  const browser = await navegador();
+  try {
+    const balanca = await simulador("--peso", "1.25");
+    const { url } = await servico(balanca.porta);
+    const pagina = await browser.newPage();
+    await pagina.setViewportSize({ width: 900, height: 560 });
+    const externos = [];
+    pagina.on("request", (r) => r.url().startsWith(url) || externos.push(r.url()));
+    await pagina.goto(url + "/monitor");
+    await texto(pagina, "#status", "Conectado");
+    await texto(pagina, "#peso", "1,250");
+    await balanca.comando("peso 12,5");
+    await texto(pagina, "#peso", "12,500");
+    await texto(pagina, "#estado", "estável");
+    await balanca.comando("instavel");
+    await texto(pagina, "#estado", "instável");
+    await balanca.comando("peso 2,5");
+    await balanca.comando("estavel");
+    await texto(pagina, "#peso", "2,500");
+    await texto(pagina, "#estado", "estável");
+    await texto(pagina, "#ultimo", "Último evento:");
+    if (captura) await pagina.screenshot({ path: captura });
+    await balanca.comando("silencio");
+    await texto(pagina, "#status", "Desconectado");
+    if (externos.length) falhar(`a página pediu endereços de fora: ${externos.join(", ")}`);
+
+    // With a token: asked once, kept for the tab, the stream follows.
+    const outra = await simulador("--peso", "3");
+    const comToken = await servico(outra.porta, "TokenAPI=s3gr3d0+loja\n");
+    const pagina2 = await browser.newPage();
+    await pagina2.goto(comToken.url + "/monitor");
+    await pagina2.locator("#campoToken").waitFor({ state: "visible", timeout: 20000 });
+    await pagina2.fill("#campoToken", "s3gr3d0+loja");
+    await pagina2.click("#token button");
+    await texto(pagina2, "#peso", "3,000");
+    await pagina2.reload();
+    await texto(pagina2, "#peso", "3,000");
+    if (await pagina2.locator("#campoToken").isVisible()) falhar("pediu o token de novo");
+
+    // The service goes away and comes back: the page says so and reconnects by itself.
+    const { url: url3, filho } = await servico(outra.porta);
+    const pagina3 = await browser.newPage();
+    await pagina3.goto(url3 + "/monitor");
+    await texto(pagina3, "#peso", "3,000");
+    filho.kill("SIGTERM");
+    await texto(pagina3, "#aviso", "Reconectando");
+  } finally {
+    await browser.close();
+  }
+}
+
+try {
+  await principal();
+  console.log("monitor: ok");
+} catch (erro) {
+  console.error("monitor: FALHOU:", erro.message);
+  process.exitCode = 1;
+} finally {
+  for (const p of processos) p.kill("SIGTERM");
+  await new Promise((r) => setTimeout(r, 300));
+  for (const p of pastas) rmSync(p, { recursive: true, force: true });
+}

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/central_leituras.h"
+#include "service/config.h"
+#include "service/estado.h"
+#include "service/logger.h"
+#include "service/servidor_http.h"
+#include "tests/comum/apoio.h"
+#include "tests/comum/receptor_webhook.h"
+#include "tests/service/cliente_sse.h"
+#include "tests/service/servidor_apoio.h"
+
+namespace tarvex {
+namespace {
+
+using namespace std::chrono_literals;
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+const char* const kCaminho = "/api/v1/peso/eventos";
+const char* const kToken = "s3gr3d0+da/loja=";
+const char* const kTokenNaConsulta = "s3gr3d0%2Bda%2Floja%3D";
+
+// A server with the stream of one hub, short stream limits, and a plain route beside it.
+class FluxoDeEventos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NomeServico = "ServiceTarvex";
+    DirLogs = pasta_.Caminho().string() + "/";
+    LogServico.Definir(std::make_shared<TLogger>(ldFile, DirLogs, ""));
+    TConfigBalanca b;
+    b.MargemToleranciaPesoKG = 0.0029;
+    ConfigBalanca.Definir(b);
+  }
+  void TearDown() override {
+    servidor_.reset();
+    LogServico.Retirar();
+    ConfigBalanca.Definir({});
+  }
+
+  void Escutar(const std::string& token = {}, LimitesFluxo fluxo = {200ms, 1000ms},
+               bool tls = false) {
+    LimitesConexao limites;
+    limites.fluxo = fluxo;
+    servidor_ = std::make_unique<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(), limites);
+    servidor_->RegistrarFluxo(kCaminho, central_);
+    servidor_->Registrar("GET", "/test",
+                         [](const PedidoHttp&, RespostaHttp& r) { r.Corpo = "ok"; });
+    porta_ = teste::PortaLivre();
+    ConfiguracaoEscuta escuta{.Porta = porta_, .Token = token};
+    if (tls) {
+      teste::GerarCertificado(pasta_ / "cert.pem", pasta_ / "chave.pem");
+      escuta.Certificado = (pasta_ / "cert.pem").string();
+      escuta.Chave = (pasta_ / "chave.pem").string();
+    }
+    servidor_->Escutar(escuta);
+  }
+
+  // A WebSocket client of the stream; the handshake throws when the server refuses it.
+  std::unique_ptr<websocket::stream<tcp::socket>> AbrirWebSocket(
+      const std::string& alvo = kCaminho) {
+    auto ws = std::make_unique<websocket::stream<tcp::socket>>(contexto_);
+    tcp::endpoint ponto(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(porta_));
+    beast::get_lowest_layer(*ws).connect(ponto);
+    ws->handshake("127.0.0.1", alvo);
+    return ws;
+  }
+
+  static std::string Ler(websocket::stream<tcp::socket>& ws) {
+    beast::flat_buffer buffer;
+    ws.read(buffer);
+    return beast::buffers_to_string(buffer.data());
+  }
+
+  teste::PastaTemporaria pasta_;
+  std::shared_ptr<CentralLeituras> central_ = std::make_shared<CentralLeituras>();
+  std::unique_ptr<ServidorHttp> servidor_;
+  int porta_ = 0;
+  net::io_context contexto_;
+};
+
+TEST_F(FluxoDeEventos, SseComEstadoAtualIdsCrescentesEComentario) {
+  central_->PublicarStatus("Conectado");
+  central_->PublicarPeso(1.25);
+  Escutar();
+  teste::ClienteSse cliente(porta_);
+  ASSERT_TRUE(cliente.AguardarTexto("data: {\"peso\":1.25}\n\n")) << cliente.Recebido();
+  const std::string& inicio = cliente.Recebido();
+  EXPECT_TRUE(inicio.starts_with("HTTP/1.1 200 OK\r\n")) << inicio;
+  EXPECT_NE(inicio.find("Content-Type: text/event-stream"), std::string::npos);
+  EXPECT_NE(inicio.find("Access-Control-Allow-Origin: *"), std::string::npos);
+  EXPECT_EQ(inicio.find("Content-Length"), std::string::npos);
+  EXPECT_NE(inicio.find("id: 1\nevent: status\ndata: {\"Status\":\"Conectado\"}\n\n"
+                        "id: 2\nevent: peso\ndata: {\"peso\":1.25}\n\n"),
+            std::string::npos)
+      << inicio;
+
+  cliente.Esquecer();
+  central_->PublicarPeso(1.25);
+  central_->PublicarPeso(-1);
+  central_->PublicarStatus("Desconectado");
+  ASSERT_TRUE(cliente.AguardarTexto("{\"Status\":\"Desconectado\"}")) << cliente.Recebido();
+  EXPECT_NE(cliente.Recebido().find("id: 3\nevent: peso\ndata: "
+                                    "{\"codigo\":-1,\"erro\":\"Peso inst\\u00E1vel\"}\n\n"
+                                    "id: 4\nevent: status"),
+            std::string::npos)
+      << cliente.Recebido();
+  cliente.Esquecer();
+  EXPECT_TRUE(cliente.AguardarTexto("\n: ping\n\n")) << "the keep-alive comment";
+
+  // Other methods are answered as on any route.
+  EXPECT_TRUE(teste::TrocarBruto(porta_,
+                                 "POST /api/v1/peso/eventos HTTP/1.1\r\nHost: x\r\n"
+                                 "Content-Length: 0\r\nConnection: close\r\n\r\n")
+                  .starts_with("HTTP/1.1 405"));
+}
+
+TEST_F(FluxoDeEventos, WebSocketComMensagensPingEFechamento) {
+  central_->PublicarStatus("Conectado");
+  Escutar();
+  auto ws = AbrirWebSocket();
+  EXPECT_EQ(Ler(*ws), R"({"evento":"status","dados":{"Status":"Conectado"}})");
+  central_->PublicarPeso(2.5);
+  EXPECT_EQ(Ler(*ws), R"({"evento":"peso","dados":{"peso":2.5}})");
+
+  bool pong = false;
+  ws->control_callback([&](websocket::frame_type tipo, beast::string_view) {
+    if (tipo == websocket::frame_type::pong) pong = true;
+  });
+  ws->ping({});
+  // The pong arrives while the next messages are read.
+  for (int i = 3; i < 10 && !pong; ++i) {
+    central_->PublicarPeso(i);
+    EXPECT_EQ(Ler(*ws), R"({"evento":"peso","dados":{"peso":)" + std::to_string(i) + "}}");
+  }
+  EXPECT_TRUE(pong);
+
+  EXPECT_EQ(central_->Assinantes(), 1u);
+  // Returns once the server has answered the close.
+  beast::error_code erro;
+  ws->close(websocket::close_code::normal, erro);
+  EXPECT_FALSE(erro) << erro.message();
+  EXPECT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 0; }));
+}
+
+TEST_F(FluxoDeEventos, TokenNoCabecalhoOuNaConsultaSoNoFluxo) {
+  Escutar(kToken);
+  central_->PublicarStatus("Conectado");
+  struct Caso {
+    const char* nome;
+    std::string alvo;
+    std::string cabecalhos;
+    const char* status;
+  };
+  const std::string comToken = std::string("Authorization: Bearer ") + kToken + "\r\n";
+  const Caso casos[] = {
+      {"sem token", kCaminho, "", "HTTP/1.1 401"},
+      {"no cabeçalho", kCaminho, comToken, "HTTP/1.1 200"},
+      {"na consulta", std::string(kCaminho) + "?x=1&access_token=" + kTokenNaConsulta, "",
+       "HTTP/1.1 200"},
+      {"errado na consulta", std::string(kCaminho) + "?access_token=s3gr3d0", "", "HTTP/1.1 401"},
+      // The query stands in for the header only on the stream.
+      {"na consulta de outra rota", std::string("/test?access_token=") + kTokenNaConsulta, "",
+       "HTTP/1.1 401"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    teste::ClienteSse cliente(porta_, caso.alvo, caso.cabecalhos);
+    ASSERT_TRUE(cliente.AguardarTexto("\r\n\r\n")) << cliente.Recebido();
+    EXPECT_TRUE(cliente.Recebido().starts_with(caso.status)) << cliente.Recebido();
+  }
+  EXPECT_THROW(AbrirWebSocket(), beast::system_error);
+  auto ws = AbrirWebSocket(std::string(kCaminho) + "?access_token=" + kTokenNaConsulta);
+  EXPECT_EQ(Ler(*ws), R"({"evento":"status","dados":{"Status":"Conectado"}})");
+  // Refusals are logged by the route, never with the token.
+  const auto log = [&] { return teste::LerArquivo(LogServico.Obter()->ArquivoDoDia()); };
+  ASSERT_TRUE(
+      teste::EsperarAte([&] { return log().find("acesso recusado") != std::string::npos; }));
+  EXPECT_EQ(log().find("s3gr3d0"), std::string::npos) << log();
+}
+
+TEST_F(FluxoDeEventos, AlemDe256AssinantesORecusadoRecebe503) {
+  ElevarLimiteDeArquivos();
+  Escutar();
+  std::vector<std::unique_ptr<teste::ClienteSse>> clientes;
+  for (int i = 0; i < 256; ++i) {
+    clientes.push_back(std::make_unique<teste::ClienteSse>(porta_));
+    ASSERT_TRUE(clientes.back()->AguardarTexto("retry: 2000")) << i;
+  }
+  teste::ClienteSse excedente(porta_);
+  ASSERT_TRUE(excedente.AguardarFechamento());
+  EXPECT_TRUE(excedente.Recebido().starts_with("HTTP/1.1 503")) << excedente.Recebido();
+  EXPECT_NE(excedente.Recebido().find("Retry-After: 5"), std::string::npos);
+  EXPECT_EQ(central_->Assinantes(), 256u);
+
+  // Everyone still gets the events, and a place freed is taken again.
+  central_->PublicarPeso(7);
+  for (auto& cliente : clientes) ASSERT_TRUE(cliente->AguardarTexto("{\"peso\":7}"));
+  clientes.pop_back();
+  ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 255; }));
+  teste::ClienteSse novo(porta_);
+  EXPECT_TRUE(novo.AguardarTexto("{\"peso\":7}")) << novo.Recebido();
+}
+
+TEST_F(FluxoDeEventos, QuemParaDeLerEhFechadoSemAtrasarOsOutros) {
+  Escutar({}, {60s, 1000ms});
+  teste::ClienteSse parado(porta_, kCaminho, {}, 1024);
+  teste::ClienteSse ativo(porta_);
+  ASSERT_TRUE(ativo.AguardarTexto("retry: 2000"));
+  ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 2; }));
+
+  std::atomic<bool> fim{false};
+  std::thread leitor([&] {
+    while (!fim) ativo.AguardarTexto("\x01", 50ms);
+  });
+  // Weights until the one who does not read is stuck on a write long enough to be closed;
+  // the hub and the publisher never wait for it meanwhile.
+  double peso = 100000;
+  const bool fechado = teste::EsperarAte(
+      [&] {
+        for (int i = 0; i < 500; ++i) central_->PublicarPeso(peso += 1.5);
+        return central_->Assinantes() == 1;
+      },
+      60s);
+  fim = true;
+  leitor.join();
+  EXPECT_TRUE(fechado);
+  EXPECT_TRUE(parado.AguardarFechamento()) << "the stuck client's connection ends";
+  central_->PublicarPeso(1);
+  EXPECT_TRUE(ativo.AguardarTexto("data: {\"peso\":1}\n\n")) << "the other one has everything";
+}
+
+TEST_F(FluxoDeEventos, SseSobreHttps) {
+  central_->PublicarStatus("Conectado");
+  Escutar({}, {200ms, 1000ms}, true);
+  httplib::SSLClient cliente("127.0.0.1", porta_);
+  cliente.set_ca_cert_path((pasta_ / "cert.pem").c_str());
+  cliente.enable_server_certificate_verification(true);
+  cliente.set_read_timeout(10s);
+  std::string recebido;
+  std::thread publicador([&] {
+    teste::EsperarAte([&] { return central_->Assinantes() == 1; });
+    central_->PublicarPeso(4.5);
+  });
+  cliente.Get(kCaminho, [&](const char* dados, std::size_t tamanho) {
+    recebido.append(dados, tamanho);
+    return recebido.find("{\"peso\":4.5}") == std::string::npos;
+  });
+  publicador.join();
+  EXPECT_NE(recebido.find("data: {\"Status\":\"Conectado\"}\n\n"), std::string::npos) << recebido;
+  EXPECT_NE(recebido.find("data: {\"peso\":4.5}\n\n"), std::string::npos) << recebido;
+  EXPECT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 0; }));
+}
+
+TEST_F(FluxoDeEventos, PararOServidorEncerraOsFluxos) {
+  Escutar();
+  teste::ClienteSse cliente(porta_);
+  auto ws = AbrirWebSocket();
+  ASSERT_TRUE(cliente.AguardarTexto("retry: 2000"));
+  ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 2; }));
+  servidor_->Parar();
+  EXPECT_EQ(central_->Assinantes(), 0u);
+  EXPECT_TRUE(cliente.AguardarFechamento());
+  central_->PublicarPeso(5);
+}
+
+}  // namespace
+}  // namespace tarvex
