@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "base/json_escrita.h"
+#include "service/compartilhado.h"
 #include "service/config.h"
 #include "service/controladores.h"
-#include "service/compartilhado.h"
 
 namespace tarvex {
 

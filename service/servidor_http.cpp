@@ -882,9 +882,9 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
   rlimit arquivos{};
   const std::uint64_t limiteDeArquivos =
       ::getrlimit(RLIMIT_NOFILE, &arquivos) == 0 ? arquivos.rlim_cur : 1024;
-  auto escuta =
-      std::make_unique<Escuta>(rotas_, fluxos_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
-                               LimiteDeConexoes(configuracao.MaxConexoes, limiteDeArquivos));
+  auto escuta = std::make_unique<Escuta>(
+      rotas_, fluxos_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
+      LimiteDeConexoes(configuracao.MaxConexoes, limiteDeArquivos));
   escuta->tls = std::move(tls);
   if (!configuracao.Token.empty()) escuta->acesso.emplace(configuracao.Token);
   net::io_context& primeiro = escuta->lacos.front()->contexto;
