@@ -8,6 +8,7 @@
 
 #include "scale/codigos_peso.h"
 #include "scale/modelos.h"
+#include "service/central_leituras.h"
 #include "service/config.h"
 #include "service/estado.h"
 #include "service/inicializar.h"
@@ -271,6 +272,12 @@ std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const
   for (std::size_t i = 0; i < std::size(kRotulosRecusa); ++i)
     e.Amostra("tarvex_api_recusas_total", {{"motivo", kRotulosRecusa[i]}},
               Numero(recusas_[i].load(kRelaxado)));
+
+  e.Familia("tarvex_fluxo_assinantes", "gauge",
+            "Assinantes do fluxo de eventos de peso (SSE e WebSocket) abertos agora.");
+  const auto central = CentralEventos();
+  e.Amostra("tarvex_fluxo_assinantes", {},
+            Numero(static_cast<std::uint64_t>(central ? central->Assinantes() : 0)));
 
   EscreverProcesso(e);
   return std::move(e).Texto();

@@ -75,6 +75,9 @@ TEST(EventosProcesso, LeParaOsAssinantesSoEnquantoHaAssinantes) {
         << "reads back to back while someone subscribes";
     // Nothing more is told while the weight stays.
     EXPECT_EQ(cliente.Recebido().find("event:", cliente.Recebido().find("2.5")), std::string::npos);
+    const std::string metricas =
+        teste::TrocarBruto(porta, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(metricas.find("\ntarvex_fluxo_assinantes 1\n"), std::string::npos) << metricas;
   }
   ASSERT_TRUE(teste::EsperarAte([&] { return SemLeituras(simulador, 300ms); }))
       << "the reads stop with the last subscriber";
