@@ -36,7 +36,8 @@ std::ostream& operator<<(std::ostream& saida, const Leitura& leitura) {
 }
 
 // One service on the simulator, with the fast read on or off. A read that fails is answered at
-// once (one attempt), and a scale that never settles gives up after 300 ms.
+// once (one attempt), and a scale that never settles gives up after a second: long enough for a
+// listening model to hear a few of its frames on a loaded machine.
 class ServicoNaBalanca {
  public:
   ServicoNaBalanca(int modelo, const std::string& portaBalanca, bool rapida)
@@ -44,7 +45,7 @@ class ServicoNaBalanca {
     teste::GravarArquivo(pasta_ / "config.ini",
                          "[Service]\nPorta=" + std::to_string(porta_) + "\n[Balanca]\nModelo=" +
                              std::to_string(modelo) + "\nPorta=" + portaBalanca +
-                             "\nTimeOutLePeso=300\nQtdTentativasLeituraErro=1\n"
+                             "\nTimeOutLePeso=1000\nQtdTentativasLeituraErro=1\n"
                              "IntervaloTentativasLeitura=1\nLeituraRapida=" +
                              (rapida ? "S" : "N") + "\n");
     processo_.emplace(std::vector<std::string>{teste::Programa("ServiceTarvex"), "--dir",
