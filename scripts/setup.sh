@@ -15,7 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
   xdotool x11-apps x11-utils netpbm
-  prometheus graphviz
+  prometheus graphviz ccache
   chromium
 )
 
