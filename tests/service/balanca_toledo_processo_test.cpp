@@ -16,13 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string LogDoServico(const teste::PastaTemporaria& pasta) {
-  std::error_code erro;
-  for (const auto& e : std::filesystem::directory_iterator(pasta / "Logs", erro))
-    if (e.path().filename().string().ends_with("_Servico.log")) return teste::LerArquivo(e.path());
-  return "";
-}
-
 TEST(BalancaToledoProcesso, ConectaPeloOrdinalDoModeloEServeOPesoDaBalanca) {
   teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "3.75"});
   teste::PastaTemporaria pasta;
@@ -35,8 +28,8 @@ TEST(BalancaToledoProcesso, ConectaPeloOrdinalDoModeloEServeOPesoDaBalanca) {
   const std::string conectado = "BALANÇA: Serviço conectado com a porta: " + simulador.Porta() +
                                 ". Porta onde a balança está configurada!";
   ASSERT_TRUE(teste::EsperarAte([&] {
-    return LogDoServico(pasta).find(conectado) != std::string::npos;
-  })) << LogDoServico(pasta)
+    return teste::LogDoServico(pasta).find(conectado) != std::string::npos;
+  })) << teste::LogDoServico(pasta)
       << servico.Saida();
 
   httplib::Client cliente("127.0.0.1", porta);

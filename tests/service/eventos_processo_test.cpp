@@ -17,13 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string LogDoServico(const teste::PastaTemporaria& pasta) {
-  std::error_code erro;
-  for (const auto& e : std::filesystem::directory_iterator(pasta / "Logs", erro))
-    if (e.path().filename().string().ends_with("_Servico.log")) return teste::LerArquivo(e.path());
-  return "";
-}
-
 // The simulator's count of requests does not move over `janela`: nobody reads the scale.
 bool SemLeituras(teste::SimuladorBalancaTeste& simulador, std::chrono::milliseconds janela) {
   const long antes = simulador.Requisicoes();
@@ -45,7 +38,7 @@ TEST(EventosProcesso, LeParaOsAssinantesSoEnquantoHaAssinantes) {
                            "IntervaloTentativasLeitura=50\n");
   teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
   ASSERT_TRUE(teste::EsperarAte([&] {
-    return LogDoServico(pasta).find("BALANÇA: Serviço conectado") != std::string::npos &&
+    return teste::LogDoServico(pasta).find("BALANÇA: Serviço conectado") != std::string::npos &&
            teste::AceitaConexao(porta);
   })) << servico.Saida();
 

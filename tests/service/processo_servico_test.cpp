@@ -17,13 +17,6 @@ using teste::LerArquivo;
 using teste::Linhas;
 
 // The day's service log of a folder (the only "*_Servico.log" in Logs).
-std::string LogDoServico(const teste::PastaTemporaria& pasta) {
-  std::error_code erro;
-  for (const auto& e : std::filesystem::directory_iterator(pasta / "Logs", erro))
-    if (e.path().filename().string().ends_with("_Servico.log")) return LerArquivo(e.path());
-  return "";
-}
-
 bool Contem(const std::string& texto, const std::string& parte) {
   return texto.find(parte) != std::string::npos;
 }
@@ -50,7 +43,7 @@ TEST(ProcessoServico, PastaVaziaCriaConfigERelatorioNaPortaPadrao) {
     nomeLog = e.path().filename().string();
   EXPECT_TRUE(std::regex_match(nomeLog, std::regex(R"(20\d{6}_Servico\.log)"))) << nomeLog;
 
-  auto log = LogDoServico(pasta);
+  auto log = teste::LogDoServico(pasta);
   EXPECT_TRUE(Contem(log, "INÍCIO DO SERVIÇO - PARAMETRIZAÇÃO ATUAL"));
   EXPECT_TRUE(Contem(log, "  Porta do serviço: 50994"));
   EXPECT_TRUE(Contem(log, "ERRO: Nenhum Modelo de balança foi configurado."));
@@ -69,12 +62,14 @@ TEST(ProcessoServico, ParaComSigtermEMaisNadaDepoisDoLogger) {
   teste::GravarArquivo(pasta / "config.ini",
                        "[Service]\nPorta=" + std::to_string(teste::PortaLivre()) + "\n");
   teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
-  ASSERT_TRUE(teste::EsperarAte([&] { return Contem(LogDoServico(pasta), "Serviço Start"); }))
-      << servico.Saida();
+  ASSERT_TRUE(teste::EsperarAte([&] {
+    return Contem(teste::LogDoServico(pasta), "Serviço Start");
+  })) << servico.Saida();
   servico.Sinalizar(SIGTERM);
   EXPECT_EQ(servico.AguardarFim(10s), 0);
   std::vector<std::string> mensagens;
-  for (const auto& linha : Linhas(LogDoServico(pasta))) mensagens.push_back(linha.substr(20));
+  for (const auto& linha : Linhas(teste::LogDoServico(pasta)))
+    mensagens.push_back(linha.substr(20));
   EXPECT_EQ(teste::Ultimas(mensagens, 3), teste::LinhasDaParada())
       << "nothing is written after the logger is freed";
 }
@@ -84,9 +79,10 @@ TEST(ProcessoServico, LocalComVirgulaFormataORelatorioComVirgula) {
   teste::GravarArquivo(pasta / "config.ini", "[Service]\nPorta=0\n");
   teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()},
                           {"LC_ALL=pt_BR.UTF-8", "LANG=pt_BR.UTF-8"});
-  ASSERT_TRUE(teste::EsperarAte([&] { return Contem(LogDoServico(pasta), "Serviço Start"); }))
-      << servico.Saida();
-  auto log = LogDoServico(pasta);
+  ASSERT_TRUE(teste::EsperarAte([&] {
+    return Contem(teste::LogDoServico(pasta), "Serviço Start");
+  })) << servico.Saida();
+  auto log = teste::LogDoServico(pasta);
   EXPECT_TRUE(Contem(log, "  Margem de Tolerância para Variação de Peso: 0,0029")) << log;
   EXPECT_TRUE(Contem(log, "  Peso minimo para ser enviado a API: 0,005"));
   servico.Sinalizar(SIGINT);
@@ -101,15 +97,17 @@ TEST(ProcessoServico, ParadaRapidaComIntervalosLongosEMonitorManual) {
       "IntervaloVerificaBalanca=600000\nIntervaloLeituraPesoMonitoraManual=600000\n"
       "[Webhook]\nURL=http://127.0.0.1:9\nEndpointEnvioPeso=peso\n");
   teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
-  ASSERT_TRUE(teste::EsperarAte([&] { return Contem(LogDoServico(pasta), "Serviço Start"); }))
-      << servico.Saida();
+  ASSERT_TRUE(teste::EsperarAte([&] {
+    return Contem(teste::LogDoServico(pasta), "Serviço Start");
+  })) << servico.Saida();
   auto antes = std::chrono::steady_clock::now();
   servico.Sinalizar(SIGTERM);
   EXPECT_EQ(servico.AguardarFim(5s), 0);
   // The manual monitor's stop waits its one second; nothing waits out an interval.
   EXPECT_LT(std::chrono::steady_clock::now() - antes, 2500ms);
   std::vector<std::string> mensagens;
-  for (const auto& linha : Linhas(LogDoServico(pasta))) mensagens.push_back(linha.substr(20));
+  for (const auto& linha : Linhas(teste::LogDoServico(pasta)))
+    mensagens.push_back(linha.substr(20));
   // The monitor's own lines (its probe of the unreachable endpoint) may fall in between.
   const std::vector<std::string> parada = {"Serviço Stop", "TMonitorBalancaThread - Pause",
                                            "TMonitorBalancaThread - Destroy",

@@ -7,12 +7,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "service/server_initializer.h"
+#include "tests/comum/apoio.h"
 
 namespace tarvex::teste {
+
+// The service log of the day in `pasta`, or "" while there is none.
+inline std::string LogDoServico(const PastaTemporaria& pasta) {
+  std::error_code erro;
+  for (const auto& e : std::filesystem::directory_iterator(pasta / "Logs", erro))
+    if (e.path().filename().string().ends_with("_Servico.log")) return LerArquivo(e.path());
+  return "";
+}
 
 // A port that nothing listens on right now: the kernel picks it, and it is let go at once.
 inline int PortaLivre() {
