@@ -9,6 +9,7 @@
 
 #include "scale/completude.h"
 #include "scale/modelos.h"
+#include "tests/scale/linhas_da_tabela.h"
 #include "tools/simulador/quadros.h"
 
 namespace tarvex {
@@ -17,21 +18,8 @@ namespace {
 using simulacao::CasoDeQuadro;
 using simulacao::PerfilSimulado;
 
-struct LinhaDaTabela {
-  const PerfilSimulado* perfil;
-  const CasoDeQuadro* caso;
-};
-
-std::ostream& operator<<(std::ostream& saida, const LinhaDaTabela& linha) {
-  return saida << RegistroDoModelo(linha.perfil->modelo).nome << ": " << linha.caso->legenda;
-}
-
-std::vector<LinhaDaTabela> TodasAsLinhas() {
-  std::vector<LinhaDaTabela> linhas;
-  for (const auto& perfil : simulacao::PerfisSimulados())
-    for (const auto& caso : perfil.quadros) linhas.push_back({&perfil, &caso});
-  return linhas;
-}
+using teste::LinhaDaTabela;
+using teste::TodasAsLinhas;
 
 // The row as the scale answers it: a model read in lines gets the row as each of its lines.
 std::string RespostaDaLinha(const LinhaDaTabela& linha) {

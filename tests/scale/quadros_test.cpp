@@ -8,6 +8,7 @@
 
 #include "scale/tvx_bal.h"
 #include "tests/scale/apoio_balanca.h"
+#include "tests/scale/linhas_da_tabela.h"
 #include "tools/simulador/quadros.h"
 
 namespace tarvex {
@@ -16,21 +17,8 @@ namespace {
 using simulacao::CasoDeQuadro;
 using simulacao::PerfilSimulado;
 
-struct LinhaDaTabela {
-  const PerfilSimulado* perfil;
-  const CasoDeQuadro* caso;
-};
-
-std::ostream& operator<<(std::ostream& saida, const LinhaDaTabela& linha) {
-  return saida << RegistroDoModelo(linha.perfil->modelo).nome << ": " << linha.caso->legenda;
-}
-
-std::vector<LinhaDaTabela> TodasAsLinhas() {
-  std::vector<LinhaDaTabela> linhas;
-  for (const auto& perfil : simulacao::PerfisSimulados())
-    for (const auto& caso : perfil.quadros) linhas.push_back({&perfil, &caso});
-  return linhas;
-}
+using teste::LinhaDaTabela;
+using teste::TodasAsLinhas;
 
 class TabelaDeQuadrosTest : public testing::TestWithParam<LinhaDaTabela> {};
 
