@@ -275,6 +275,65 @@ const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>() {
   return descricao;
 }
 
+// A new file holds none of these keys: MQTT stays off until someone names a broker.
+template <>
+const DescricaoSecao<TConfigMqtt>& Descricao<TConfigMqtt>() {
+  using C = TConfigMqtt;
+  static const CampoConfig<C> campos[] = {
+      {.Campo = &C::Servidor,
+       .Nome = "Servidor",
+       .Em = {1, 1, 1, 1, 1, 1, 1},
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Servidor MQTT"},
+      {.Campo = &C::Porta,
+       .Nome = "Porta",
+       .Em = {2, 2, 2, 2, 2, 2, 2},
+       .PadraoLeitura = 1883,
+       .PadraoPost = 1883,
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Rotulo = "Porta MQTT"},
+      {.Campo = &C::Usuario,
+       .Nome = "Usuario",
+       .Em = {3, 3, 3, 3, 3, 3, 3},
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .Rotulo = "Usuário MQTT"},
+      {.Campo = &C::Senha,
+       .Nome = "Senha",
+       .Em = {4, 4, 4, 4, 4, 4, 4},
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .Rotulo = "Senha MQTT",
+       .NoRelatorio = [](const C& m) { return !m.Senha.empty(); },
+       .Sigiloso = true},
+      {.Campo = &C::CertificadoCA,
+       .Nome = "CertificadoCA",
+       .Em = {5, 5, 5, 5, 5, 5, 5},
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Certificado CA MQTT"},
+      {.Campo = &C::Topico,
+       .Nome = "Topico",
+       .Em = {6, 6, 6, 6, 6, 6, 6},
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Tópico base MQTT"},
+      {.Campo = &C::Comandos,
+       .Nome = "Comandos",
+       .Em = {7, 7, 7, 7, 7, 7, 7},
+       .PadraoLeitura = false,
+       .PadraoPost = false,
+       .RegraLeitura = Regra::TextoParaBool,
+       .Rotulo = "Comandos por MQTT"},
+  };
+  static const DescricaoSecao<C> descricao{"MQTT", "[MQTT]", campos};
+  return descricao;
+}
+
 bool TextoParaBool(const std::string& texto) {
   std::string maiusculo = texto;
   for (char& c : maiusculo)
@@ -408,9 +467,11 @@ void GravarSecao(ArquivoIni& ini, const R& registro, Programa programa) {
 template void CarregarSecao(const ArquivoIni&, TConfigService&, Programa);
 template void CarregarSecao(const ArquivoIni&, TConfigBalanca&, Programa);
 template void CarregarSecao(const ArquivoIni&, TConfigWebHook&, Programa);
+template void CarregarSecao(const ArquivoIni&, TConfigMqtt&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigService&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigBalanca&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigWebHook&, Programa);
+template void GravarSecao(ArquivoIni&, const TConfigMqtt&, Programa);
 
 TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa programa) {
   ArquivoIni ini(caminho);
@@ -418,6 +479,7 @@ TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa pro
   CarregarSecao(ini, configuracao.Service, programa);
   CarregarSecao(ini, configuracao.Balanca, programa);
   CarregarSecao(ini, configuracao.WebHook, programa);
+  CarregarSecao(ini, configuracao.Mqtt, programa);
   return configuracao;
 }
 
@@ -426,6 +488,7 @@ void GravarConfiguracao(const std::filesystem::path& caminho, const TConfiguraca
   GravarSecao(ini, configuracao.Service, Programa::Ferramenta);
   GravarSecao(ini, configuracao.Balanca, Programa::Ferramenta);
   GravarSecao(ini, configuracao.WebHook, Programa::Ferramenta);
+  GravarSecao(ini, configuracao.Mqtt, Programa::Ferramenta);
   ini.Salvar();
 }
 

@@ -9,6 +9,7 @@ namespace tarvex {
 Registro<TConfigService> ConfigService;
 Registro<TConfigBalanca> ConfigBalanca;
 Registro<TConfigWebHook> ConfigWebHook;
+Registro<TConfigMqtt> ConfigMqtt;
 
 void CriarConfigPadrao() {
   CriarConfigPadrao(ArqConfigINI);
@@ -31,6 +32,7 @@ void CarregarConfig() {
     AtualizarCharTerminator(c);
   });
   ConfigWebHook.Alterar([&](TConfigWebHook& c) { CarregarSecao(ini, c, Programa::Servico); });
+  ConfigMqtt.Alterar([&](TConfigMqtt& c) { CarregarSecao(ini, c, Programa::Servico); });
 }
 
 }  // namespace tarvex

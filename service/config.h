@@ -8,10 +8,11 @@ namespace tarvex {
 extern Registro<TConfigService> ConfigService;
 extern Registro<TConfigBalanca> ConfigBalanca;
 extern Registro<TConfigWebHook> ConfigWebHook;
+extern Registro<TConfigMqtt> ConfigMqtt;
 
 // Creates config.ini with the [Service] defaults when no file exists at ArqConfigINI.
 void CriarConfigPadrao();
-// Fills the three records from ArqConfigINI; a missing file gives every default.
+// Fills the records from ArqConfigINI; a missing file gives every default.
 void CarregarConfig();
 
 }  // namespace tarvex

@@ -26,6 +26,7 @@
 #include "service/logger.h"
 #include "service/monitor_balanca_thread.h"
 #include "service/monitor_peso_thread.h"
+#include "service/publicador_mqtt.h"
 #include "service/server_initializer.h"
 
 #ifndef TARVEX_VERSAO
@@ -54,6 +55,7 @@ namespace {
 
 // Reads for the live stream's subscribers while nothing else feeds the hub.
 Global<LeitorEventos> Leitor;
+Global<PublicadorMqtt> Mqtt;
 
 const std::string kAsteriscos(96, '*');
 const std::string kHifens(96, '-');
@@ -108,6 +110,8 @@ void ExibirDetalhes(const TConfigService& s, const TConfigBalanca& b, const TCon
   ExibirSecao(s);
   ExibirSecao(b);
   ExibirSecao(w);
+  // MQTT is optional: the report names it only once a broker is set.
+  if (const TConfigMqtt m = ConfigMqtt.Copia(); !m.Servidor.empty()) ExibirSecao(m);
   GravarLog(kAsteriscos);
 }
 
@@ -190,7 +194,26 @@ void Inicializar() {
   CriarBalancaService();
   IniciarMonitorBalanca();
   if (!Leitor) Leitor.Definir(std::make_shared<LeitorEventos>(CentralEventos()));
+  AplicarMqtt();
   IniciarMonitorPeso();
+}
+
+void AplicarMqtt() {
+  const TConfigMqtt config = ConfigMqtt.Copia();
+  const std::string base = TopicoBase(config, ConfigBalanca.Copia().IdBalanca, NomeServico);
+  auto atual = Mqtt.Obter();
+  if (atual) {
+    const TConfigMqtt& a = atual->Config();
+    if (a.Servidor == config.Servidor && a.Porta == config.Porta && a.Usuario == config.Usuario &&
+        a.Senha == config.Senha && a.CertificadoCA == config.CertificadoCA &&
+        a.Comandos == config.Comandos && atual->Base() == base)
+      return;
+    atual.reset();
+    // Destroyed here, on the caller's thread: it says "offline" and joins its thread.
+    Mqtt.Retirar().reset();
+  }
+  if (config.Servidor.empty() || !CentralEventos()) return;
+  Mqtt.Definir(std::make_shared<PublicadorMqtt>(config, base, CentralEventos()));
 }
 
 void CriarBalancaService() {
@@ -247,6 +270,7 @@ void RecarregarParametros() {
   AtualizarDestinoLog();
   if (auto balanca = BalancaService.Obter()) balanca->ConectarBalanca(true, true, false, true);
   AplicarMonitoramentoManual();
+  AplicarMqtt();
   ExibirParametros(true);
   PortaServAlterada = EscutaAlterada();
 }
@@ -266,6 +290,7 @@ void Finalizar() {
   PararMonitorBalanca();
   PararMonitorPeso();
   if (auto leitor = Leitor.Retirar()) leitor.reset();
+  if (auto mqtt = Mqtt.Retirar()) mqtt.reset();
   StopServer();
   if (auto balanca = BalancaService.Retirar()) balanca.reset();
   if (auto logger = LogServico.Retirar()) logger.reset();

@@ -11,6 +11,8 @@ struct TratadoresApi {
   TratadorHttp GetBalanca;
   TratadorHttp GetWebhook;
   TratadorHttp GetService;
+  TratadorHttp GetMqtt;
+  TratadorHttp CadastrarMqtt;
   TratadorHttp CadastrarBalanca;
   TratadorHttp CadastrarWebhook;
   TratadorHttp CadastrarService;

@@ -49,6 +49,12 @@ void SalvarConfigWebHook() {
   ExibirParametros(true);
 }
 
+void SalvarConfigMqtt() {
+  GravarNoArquivo(ConfigMqtt.Copia());
+  AplicarMqtt();
+  ExibirParametros(true);
+}
+
 void SalvarConfigService() {
   GravarNoArquivo(ConfigService.Copia());
   AtualizarDestinoLog();
