@@ -1242,6 +1242,8 @@ def main():
     for figura, valor, meta, atingida, _ in linhas_tabela(resultados):
         print(f"  {figura}: {valor} (meta {meta}: {atingida})")
     print(f"bench: {saida / 'results.md'} ({resultados['duracao_s']} s)")
+    if not opcoes.so and not opcoes.novas:  # the fleet's MQTT figures, in their own table
+        import mqtt; mqtt.relatar(mqtt.executar(programas, opcoes.rapido), saida / "results_mqtt.md")
 
 
 if __name__ == "__main__":

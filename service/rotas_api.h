@@ -11,13 +11,13 @@ struct TratadoresApi {
   TratadorHttp GetBalanca;
   TratadorHttp GetWebhook;
   TratadorHttp GetService;
-  TratadorHttp GetMqtt;
-  TratadorHttp CadastrarMqtt;
   TratadorHttp CadastrarBalanca;
   TratadorHttp CadastrarWebhook;
   TratadorHttp CadastrarService;
   TratadorHttp EnviarPrecoKg;
   TratadorHttp EnviarComando;
+  TratadorHttp GetMqtt;
+  TratadorHttp CadastrarMqtt;
 };
 
 // The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.

@@ -23,7 +23,7 @@ TratadoresApi TratadoresNomeados() {
   return {nomeado("ParamUpdate"),      nomeado("GetPeso"),          nomeado("GetBalanca"),
           nomeado("GetWebhook"),       nomeado("GetService"),       nomeado("CadastrarBalanca"),
           nomeado("CadastrarWebhook"), nomeado("CadastrarService"), nomeado("EnviarPrecoKg"),
-          nomeado("EnviarComando")};
+          nomeado("EnviarComando"),    nomeado("GetMqtt"),          nomeado("CadastrarMqtt")};
 }
 
 // The values of the page's src="..." and href="..." attributes.
@@ -62,22 +62,19 @@ class ServidorDocumentado : public ::testing::Test {
 
 TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
   Iniciar(TratadoresNomeados());
-  const std::pair<const char*, const char*> gets[] = {{"/paramupdate", "ParamUpdate"},
-                                                      {"/api/v1/peso", "GetPeso"},
-                                                      {"/api/v1/balanca", "GetBalanca"},
-                                                      {"/api/v1/webhook", "GetWebhook"},
-                                                      {"/api/v1/service", "GetService"}};
+  const std::pair<const char*, const char*> gets[] = {
+      {"/paramupdate", "ParamUpdate"},   {"/api/v1/peso", "GetPeso"},
+      {"/api/v1/balanca", "GetBalanca"}, {"/api/v1/webhook", "GetWebhook"},
+      {"/api/v1/service", "GetService"}, {"/api/v1/mqtt", "GetMqtt"}};
   for (const auto& [caminho, nome] : gets) {
     auto r = cliente->Get(caminho);
     ASSERT_TRUE(r) << caminho;
     EXPECT_EQ(r->body, nome) << caminho;
   }
   const std::pair<const char*, const char*> posts[] = {
-      {"/api/v1/balanca", "CadastrarBalanca"},
-      {"/api/v1/webhook", "CadastrarWebhook"},
-      {"/api/v1/service", "CadastrarService"},
-      {"/api/v1/balanca/preco", "EnviarPrecoKg"},
-      {"/api/v1/balanca/comando", "EnviarComando"}};
+      {"/api/v1/balanca", "CadastrarBalanca"},      {"/api/v1/webhook", "CadastrarWebhook"},
+      {"/api/v1/service", "CadastrarService"},      {"/api/v1/balanca/preco", "EnviarPrecoKg"},
+      {"/api/v1/balanca/comando", "EnviarComando"}, {"/api/v1/mqtt", "CadastrarMqtt"}};
   for (const auto& [caminho, nome] : posts) {
     auto r = cliente->Post(caminho, "{}", "application/json");
     ASSERT_TRUE(r) << caminho;
@@ -112,7 +109,7 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   std::vector<std::string> caminhos;
   for (const auto& [caminho, operacoes] : documento["paths"].items()) caminhos.push_back(caminho);
   EXPECT_EQ(caminhos, (std::vector<std::string>{"/peso", "/balanca", "/webhook", "/service",
-                                                "/balanca/preco", "/balanca/comando"}));
+                                                "/balanca/preco", "/balanca/comando", "/mqtt"}));
 
   struct Operacao {
     const char* caminho;
@@ -190,6 +187,21 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
        "visor e não responde aos comandos",
        {"200", "400", "409", "503"},
        "TEnvioResponse"},
+      {"/mqtt",
+       "get",
+       "MQTT",
+       "Obter Cadastro MQTT",
+       "Retorna o cadastro do MQTT; a senha, quando definida, vem mascarada",
+       {"200", "500"},
+       "TMqttResponse"},
+      {"/mqtt",
+       "post",
+       "MQTT",
+       "Cadastrar MQTT",
+       "Registra o servidor MQTT que recebe peso e status. Servidor vazio desliga o MQTT; Senha "
+       "ausente ou mascarada mantém a senha gravada",
+       {"201", "400"},
+       ""},
   };
   for (const Operacao& o : operacoes) {
     SCOPED_TRACE(std::string(o.metodo) + " " + o.caminho);
@@ -262,6 +274,10 @@ TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
       (std::vector<std::string>{"Versao", "AtivarLog", "MonitorarBalancaManual",
                                 "IntervaloLeituraPesoMonitoraManual", "IntervaloPosEnvioPesoAPI",
                                 "IntervaloVerificaBalanca", "PeriodoArmazenamentoLog"}));
+  EXPECT_EQ(nomes("TMqttResponse"),
+            (std::vector<std::string>{"Servidor", "Porta", "Usuario", "Senha", "CertificadoCA",
+                                      "Topico", "Comandos"}));
+  EXPECT_EQ(definicoes["TMqttResponse"]["properties"]["Comandos"]["type"], "boolean");
   const Json& balanca = definicoes["TBalancaResponse"]["properties"];
   EXPECT_EQ(balanca["IdBalanca"]["type"], "string");
   EXPECT_EQ(balanca["Modelo"]["type"], "integer");
