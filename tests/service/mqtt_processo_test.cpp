@@ -46,7 +46,7 @@ class BrokerMqtt {
 
   void Iniciar() {
     processo = std::make_unique<teste::Processo>(
-        std::vector<std::string>{"mosquitto", "-c", (pasta / "mosquitto.conf").string()});
+        std::vector<std::string>{"/usr/sbin/mosquitto", "-c", (pasta / "mosquitto.conf").string()});
     pronto = teste::EsperarAte([&] { return Aceita(porta); });
   }
 
@@ -373,12 +373,15 @@ TEST(MqttProcesso, ComandosSoComComandosSERespostaComOStatusDaRota) {
   EXPECT_EQ(balancaS.AguardarRecebido("PRECO 001250"),
             "RECEBIDO PRECO 001250 (12.50/kg) RESPOSTA ACK");
 
-  operador.Esquecer();
+  // The route's refusal, with its status: the body is the route's own.
   operador.Publicar("tarvex/s/comando", R"({"comando": "Tara"})");
-  ASSERT_TRUE(teste::EsperarAte([&] { return !operador.Em("tarvex/s/resposta").empty(); }));
-  const std::string recusa = operador.Em("tarvex/s/resposta").front().corpo;
-  EXPECT_TRUE(recusa.starts_with(R"({"erro":)")) << recusa;
-  EXPECT_TRUE(recusa.ends_with(R"(,"status":400})")) << recusa;
+  std::string recusa;
+  EXPECT_TRUE(teste::EsperarAte([&] {
+    for (const auto& m : operador.Em("tarvex/s/resposta"))
+      if (m.corpo.ends_with(R"(,"status":400})")) recusa = m.corpo;
+    return !recusa.empty();
+  }));
+  EXPECT_TRUE(recusa.starts_with(R"({"erro":"O corpo deve ser {\"comando\": texto})")) << recusa;
 
   operador.Publicar("tarvex/n/comando", R"({"comando": "AtivarTara"})");
   operador.Publicar("tarvex/n/preco", R"({"precoKg": 3})");
