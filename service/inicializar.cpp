@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -199,6 +200,9 @@ void Inicializar() {
 }
 
 void AplicarMqtt() {
+  // A save and a reload at once would each replace the publisher; one of them would be lost.
+  static std::mutex aplicando;
+  std::lock_guard trava(aplicando);
   const TConfigMqtt config = ConfigMqtt.Copia();
   const std::string base = TopicoBase(config, ConfigBalanca.Copia().IdBalanca, NomeServico);
   auto atual = Mqtt.Obter();

@@ -4,6 +4,7 @@
 // hub of readings, publishing what changed under a base topic, and, when allowed, taking the
 // operator routes' commands from the broker.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

@@ -40,6 +40,8 @@ void SalvarConfigBalanca() {
   if (auto balanca = BalancaService.Obter()) balanca->TestarPortaBalanca();
   GravarNoArquivo(ConfigBalanca.Copia());
   ConfigBalanca.Alterar([](TConfigBalanca& b) { AtualizarCharTerminator(b); });
+  // The base topic may follow IdBalanca.
+  AplicarMqtt();
   ExibirParametros(true);
 }
 
