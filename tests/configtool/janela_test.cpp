@@ -91,11 +91,12 @@ class TesteJanela : public QObject {
     QVERIFY(tela->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(tela->windowFlags() & Qt::WindowMaximizeButtonHint));
     auto* abas = tela.Achar<QTabWidget>("pcAbas");
-    QCOMPARE(abas->count(), 4);
+    QCOMPARE(abas->count(), 5);
     QCOMPARE(abas->tabText(0), U("Serviço"));
     QCOMPARE(abas->tabText(1), U("Balança"));
     QCOMPARE(abas->tabText(2), U("API (WebHook)"));
     QCOMPARE(abas->tabText(3), U("Segurança"));
+    QCOMPARE(abas->tabText(4), U("MQTT"));
     QCOMPARE(abas->currentIndex(), 0);
     QCOMPARE(tela.Achar<QPushButton>("btnSalvarConfig")->text(), U("Salvar Config"));
     QCOMPARE(tela.Achar<QPushButton>("btSair")->text(), U("Sair"));
