@@ -129,10 +129,9 @@ TEST_F(AcessoHttps, CurlChegaPorHttpsEHttpEmClaroNao) {
       << Curl(https) << servico->Saida();
   EXPECT_NE(Curl("http://127.0.0.1:" + std::to_string(porta) + "/test"),
             "Texto fixo retornado pelo servidor.");
-  EXPECT_NE(Log().find("Acesso ao Swagger: https://127.0.0.1:" + std::to_string(porta) +
-                       "//swagger/doc/html#/"),
-            std::string::npos)
-      << Log();
+  const std::string acesso =
+      "Acesso ao Swagger: https://127.0.0.1:" + std::to_string(porta) + "//swagger/doc/html#/";
+  EXPECT_TRUE(EsperarAte([&] { return Log().find(acesso) != std::string::npos; })) << Log();
   servico->Sinalizar(SIGTERM);
   EXPECT_EQ(servico->AguardarFim(15s), 0);
 }

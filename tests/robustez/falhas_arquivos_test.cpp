@@ -116,7 +116,7 @@ TEST_F(FalhasDeArquivos, PastaDeLogsApagadaPerdeLinhasSemParar) {
 
   std::filesystem::create_directory(servico_.Pasta() / "Logs");
   EXPECT_EQ(Postar("/api/v1/service", kService)->status, 201);
-  EXPECT_TRUE(teste::EsperarAte([&] { return servico_.LogTem("PARÂMETROS ATUALIZADOS"); }));
+  EXPECT_TRUE(servico_.LogTem("PARÂMETROS ATUALIZADOS"));
 }
 
 }  // namespace

@@ -71,7 +71,11 @@ class ServicoEmTeste {
     return {};
   }
 
-  bool LogTem(const std::string& parte) const { return Log().find(parte) != std::string::npos; }
+  // Whether the log holds `parte`, waiting for it a while: the service's log has a writer of its
+  // own, so a line said before an answer may reach the file a moment after it.
+  bool LogTem(const std::string& parte) const {
+    return EsperarAte([&] { return Log().find(parte) != std::string::npos; });
+  }
 
  private:
   PastaTemporaria pasta_;
