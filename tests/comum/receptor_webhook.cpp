@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -232,9 +233,16 @@ std::size_t ReceptorWebhook::Quantidade() const {
   return recebidas_.size();
 }
 
-bool ReceptorWebhook::Aguardar(std::chrono::milliseconds tempo) {
+std::size_t ReceptorWebhook::MaisAbertasAoMesmoTempo() const {
+  std::lock_guard trava(mutex_);
+  return maisAbertas_;
+}
+
+bool ReceptorWebhook::Aguardar(std::chrono::milliseconds tempo, std::size_t chegadas) {
   std::unique_lock trava(mutex_);
-  return !encerrar_.wait_for(trava, tempo, [this] { return encerrando_; });
+  encerrar_.wait_for(
+      trava, tempo, [&] { return encerrando_ || (chegadas > 0 && recebidas_.size() >= chegadas); });
+  return !encerrando_;
 }
 
 void ReceptorWebhook::Atender(const httplib::Request& pedido, httplib::Response& resposta) {
@@ -250,6 +258,7 @@ void ReceptorWebhook::Atender(const httplib::Request& pedido, httplib::Response&
   {
     std::lock_guard trava(mutex_);
     recebidas_.push_back(std::move(recebida));
+    maisAbertas_ = std::max(maisAbertas_, ++abertas_);
     auto it = porCaminho_.find(pedido.path);
     if (it == porCaminho_.end() || it->second.empty()) {
       escolhida = padrao_;
@@ -258,8 +267,13 @@ void ReceptorWebhook::Atender(const httplib::Request& pedido, httplib::Response&
       if (it->second.size() > 1) it->second.pop_front();
     }
   }
+  encerrar_.notify_all();
   if (escolhida.pendurar) Aguardar(kLimitePendurado);
-  if (escolhida.atraso.count() > 0) Aguardar(escolhida.atraso);
+  if (escolhida.atraso.count() > 0) Aguardar(escolhida.atraso, escolhida.ateChegarem);
+  {
+    std::lock_guard trava(mutex_);
+    --abertas_;
+  }
   resposta.status = escolhida.status;
   if (escolhida.gotejamento.count() == 0) {
     resposta.set_content(escolhida.corpo, "text/plain");

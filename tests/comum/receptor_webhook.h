@@ -40,6 +40,8 @@ struct RespostaReceptor {
   std::string corpo{};
   // Waits this long before answering.
   std::chrono::milliseconds atraso{0};
+  // With it, the wait of `atraso` ends as soon as this many requests have arrived in all.
+  std::size_t ateChegarem = 0;
   // Never answers: keeps the connection open until the receiver is destroyed.
   bool pendurar = false;
   // Sends the body one byte at a time with this pause between bytes (0: all at once).
@@ -70,11 +72,14 @@ class ReceptorWebhook {
 
   std::vector<RequisicaoRecebida> Recebidas() const;
   std::size_t Quantidade() const;
+  // The most requests that were open at the same time, each from its arrival to its answer.
+  std::size_t MaisAbertasAoMesmoTempo() const;
 
  private:
   void Atender(const httplib::Request& pedido, httplib::Response& resposta);
-  // Sleeps up to `tempo`; false when the receiver is being destroyed.
-  bool Aguardar(std::chrono::milliseconds tempo);
+  // Sleeps up to `tempo`; false when the receiver is being destroyed. A non-zero `chegadas` ends
+  // the sleep once that many requests have arrived.
+  bool Aguardar(std::chrono::milliseconds tempo, std::size_t chegadas = 0);
 
   std::unique_ptr<PastaTemporaria> pasta_;
   std::unique_ptr<httplib::Server> servidor_;
@@ -88,6 +93,8 @@ class ReceptorWebhook {
   RespostaReceptor padrao_;
   std::map<std::string, std::deque<RespostaReceptor>> porCaminho_;
   std::vector<RequisicaoRecebida> recebidas_;
+  std::size_t abertas_ = 0;
+  std::size_t maisAbertas_ = 0;
 };
 
 // A port on 127.0.0.1 where nothing listens: a connection is refused at once.

@@ -104,7 +104,12 @@ TEST_F(FalhasDeArquivos, ConfigComLixoELidoESalvoSemPerderNada) {
 // The log lines written while the folder is missing are lost; nothing else is, and the log goes
 // on once the folder is back.
 TEST_F(FalhasDeArquivos, PastaDeLogsApagadaPerdeLinhasSemParar) {
-  std::filesystem::remove_all(servico_.Pasta() / "Logs");
+  // The service's writer may be adding to the folder while it is emptied: again until it is gone.
+  ASSERT_TRUE(teste::EsperarAte([&] {
+    std::error_code erro;
+    std::filesystem::remove_all(servico_.Pasta() / "Logs", erro);
+    return !erro;
+  }));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Postar("/api/v1/service", kService)->status, 201);
     EXPECT_EQ(servico_.Cliente().Get("/api/v1/peso")->status, 500);

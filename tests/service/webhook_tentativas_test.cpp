@@ -208,24 +208,19 @@ TEST_F(TentativasWebhook, ConexaoQueNaoCompletaCustaOLimiteDeConexao) {
                            " - Erro: Tempo esgotado ao conectar"});
 }
 
-// Every send has its own client: a slow endpoint does not make another send wait.
+// Every send has its own client: a slow endpoint does not make another send wait. The endpoint
+// holds each answer until all three have arrived (4 s at most), so sends that waited for one
+// another would never all be open at once, however the machine schedules the threads.
 TEST_F(TentativasWebhook, EnviosSimultaneosNaoSeEsperam) {
-  const auto atraso = 400ms;
   // Room for slow builds (sanitizers): no attempt may hit the exchange limit and be retried.
   OpcoesWebhook.Alterar([](OpcoesClienteWebhook& o) { o.limiteTroca = 5s; });
-  receptor_.ResponderPadrao(RespostaReceptor{.atraso = atraso});
-  const auto duracao = Cronometrar([] {
+  receptor_.ResponderPadrao(RespostaReceptor{.atraso = 4s, .ateChegarem = 3});
+  {
     std::vector<std::jthread> envios;
     for (int i = 0; i < 3; ++i) envios.emplace_back([] { EXPECT_TRUE(EnviarPeso("livre", 1, 0)); });
-  });
+  }
   EXPECT_EQ(receptor_.Quantidade(), 3u);
-  // All three reached the endpoint before the first answer: none waited for another.
-  auto recebidas = receptor_.Recebidas();
-  auto [primeira, ultima] =
-      std::minmax_element(recebidas.begin(), recebidas.end(),
-                          [](const auto& a, const auto& b) { return a.chegada < b.chegada; });
-  EXPECT_LT(ultima->chegada - primeira->chegada, atraso);
-  EXPECT_GE(duracao, atraso);
+  EXPECT_EQ(receptor_.MaisAbertasAoMesmoTempo(), 3u);
   EXPECT_EQ(Log().size(), 3u);
 }
 
