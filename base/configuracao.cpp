@@ -550,6 +550,124 @@ const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>() {
   return descricao;
 }
 
+// A new file holds none of these keys: MQTT stays off until someone names a broker.
+template <>
+const DescricaoSecao<TConfigMqtt>& Descricao<TConfigMqtt>() {
+  using C = TConfigMqtt;
+  static const CampoConfig<C> campos[] = {
+      {.Campo = &C::Servidor,
+       .Nome = "Servidor",
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Servidor MQTT"},
+      {.Campo = &C::Porta,
+       .Nome = "Porta",
+       .PadraoLeitura = 1883,
+       .PadraoPost = 1883,
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Rotulo = "Porta MQTT"},
+      {.Campo = &C::Usuario,
+       .Nome = "Usuario",
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .Rotulo = "Usuário MQTT"},
+      {.Campo = &C::Senha,
+       .Nome = "Senha",
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .Rotulo = "Senha MQTT",
+       .NoRelatorio = [](const C& m) { return !m.Senha.empty(); },
+       .Sigiloso = true},
+      {.Campo = &C::CertificadoCA,
+       .Nome = "CertificadoCA",
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Certificado CA MQTT"},
+      {.Campo = &C::Topico,
+       .Nome = "Topico",
+       .PadraoLeitura = "",
+       .PadraoPost = "",
+       .RegraLeitura = Regra::Aparado,
+       .Rotulo = "Tópico base MQTT"},
+      {.Campo = &C::Comandos,
+       .Nome = "Comandos",
+       .PadraoLeitura = false,
+       .PadraoPost = false,
+       .RegraLeitura = Regra::TextoParaBool,
+       .Rotulo = "Comandos por MQTT"},
+  };
+  static const Ordens ordem{
+      .Leitura{
+          "Servidor",
+          "Porta",
+          "Usuario",
+          "Senha",
+          "CertificadoCA",
+          "Topico",
+          "Comandos",
+      },
+      .GravacaoServico{
+          "Servidor",
+          "Porta",
+          "Usuario",
+          "Senha",
+          "CertificadoCA",
+          "Topico",
+          "Comandos",
+      },
+      .GravacaoFerramenta{
+          "Servidor",
+          "Porta",
+          "Usuario",
+          "Senha",
+          "CertificadoCA",
+          "Topico",
+          "Comandos",
+      },
+      .Corpo{
+          "Servidor",
+          "Porta",
+          "Usuario",
+          "Senha",
+          "CertificadoCA",
+          "Topico",
+          "Comandos",
+      },
+      .Documento{
+          "Servidor",
+          "Porta",
+          "Usuario",
+          "Senha",
+          "CertificadoCA",
+          "Topico",
+          "Comandos",
+      },
+      .Post{
+          "Servidor",
+          "Porta",
+          "Usuario",
+          "Senha",
+          "CertificadoCA",
+          "Topico",
+          "Comandos",
+      },
+      .Relatorio{
+          "Servidor",
+          "Porta",
+          "Usuario",
+          "Senha",
+          "CertificadoCA",
+          "Topico",
+          "Comandos",
+      },
+  };
+  static const DescricaoSecao<C> descricao{
+      .Nome = "MQTT", .TituloRelatorio = "[MQTT]", .Campos = campos, .Ordem = ordem};
+  return descricao;
+}
+
 bool TextoParaBool(const std::string& texto) {
   const std::string maiusculo = Maiusculas(texto);
   return maiusculo == "TRUE" || maiusculo == "S";
@@ -681,9 +799,11 @@ void GravarSecao(ArquivoIni& ini, const R& registro, Programa programa) {
 template void CarregarSecao(const ArquivoIni&, TConfigService&, Programa);
 template void CarregarSecao(const ArquivoIni&, TConfigBalanca&, Programa);
 template void CarregarSecao(const ArquivoIni&, TConfigWebHook&, Programa);
+template void CarregarSecao(const ArquivoIni&, TConfigMqtt&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigService&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigBalanca&, Programa);
 template void GravarSecao(ArquivoIni&, const TConfigWebHook&, Programa);
+template void GravarSecao(ArquivoIni&, const TConfigMqtt&, Programa);
 
 TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa programa) {
   ArquivoIni ini(caminho);
@@ -691,6 +811,7 @@ TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa pro
   CarregarSecao(ini, configuracao.Service, programa);
   CarregarSecao(ini, configuracao.Balanca, programa);
   CarregarSecao(ini, configuracao.WebHook, programa);
+  CarregarSecao(ini, configuracao.Mqtt, programa);
   return configuracao;
 }
 
@@ -699,6 +820,7 @@ void GravarConfiguracao(const std::filesystem::path& caminho, const TConfiguraca
   GravarSecao(ini, configuracao.Service, Programa::Ferramenta);
   GravarSecao(ini, configuracao.Balanca, Programa::Ferramenta);
   GravarSecao(ini, configuracao.WebHook, Programa::Ferramenta);
+  GravarSecao(ini, configuracao.Mqtt, Programa::Ferramenta);
   ini.Salvar();
 }
 

@@ -94,11 +94,26 @@ struct TConfigWebHook {
   bool APIOfflineOld = false;
 };
 
-// The three sections of one file.
+// The way out to an MQTT broker, beside the webhook. An empty Servidor leaves it off.
+struct TConfigMqtt {
+  std::string Servidor;
+  int Porta = 0;
+  std::string Usuario;
+  std::string Senha;
+  // A PEM file of the authority that signed the broker's certificate: TLS, with its name checked.
+  std::string CertificadoCA;
+  // The base of the topics; empty: "tarvex/" + IdBalanca, or the instance's name.
+  std::string Topico;
+  // Whether <base>/comando and <base>/preco reach the scale.
+  bool Comandos = false;
+};
+
+// The sections of one file.
 struct TConfiguracao {
   TConfigService Service;
   TConfigBalanca Balanca;
   TConfigWebHook WebHook;
+  TConfigMqtt Mqtt;
 };
 
 bool TextoParaBool(const std::string& texto);
@@ -201,6 +216,8 @@ template <>
 const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>();
 template <>
 const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>();
+template <>
+const DescricaoSecao<TConfigMqtt>& Descricao<TConfigMqtt>();
 
 // The section's field of key `nome`; null when it has none.
 template <class R>
@@ -238,7 +255,7 @@ void GravarSecao(ArquivoIni& ini, const R& registro, Programa programa);
 // The whole file at `caminho` by the program's load rules; a missing file gives every default
 // and is not created.
 TConfiguracao LerConfiguracao(const std::filesystem::path& caminho, Programa programa);
-// The configuration tool's save: the three sections in its order, in one replacement of the file,
+// The configuration tool's save: every section in its order, in one replacement of the file,
 // which is created when missing. A refused write raises ErroIni and leaves the file as it was.
 void GravarConfiguracao(const std::filesystem::path& caminho, const TConfiguracao& configuracao);
 // Creates the file with the keys of a new file when nothing exists at `caminho`.
@@ -247,8 +264,10 @@ void CriarConfigPadrao(const std::filesystem::path& caminho);
 extern template void CarregarSecao(const ArquivoIni&, TConfigService&, Programa);
 extern template void CarregarSecao(const ArquivoIni&, TConfigBalanca&, Programa);
 extern template void CarregarSecao(const ArquivoIni&, TConfigWebHook&, Programa);
+extern template void CarregarSecao(const ArquivoIni&, TConfigMqtt&, Programa);
 extern template void GravarSecao(ArquivoIni&, const TConfigService&, Programa);
 extern template void GravarSecao(ArquivoIni&, const TConfigBalanca&, Programa);
 extern template void GravarSecao(ArquivoIni&, const TConfigWebHook&, Programa);
+extern template void GravarSecao(ArquivoIni&, const TConfigMqtt&, Programa);
 
 }  // namespace tarvex

@@ -26,6 +26,7 @@ import figura_leitura_rapida
 import figura_lentas
 import figura_linhas_sem_fim
 import figura_memoria
+import figura_mqtt
 import figura_ocioso
 import figura_partida
 import figura_responsividade
@@ -47,6 +48,7 @@ FIGURAS = {
     "partida": figura_partida,
     "conexoes": figura_conexoes,
     "leitura_rapida": figura_leitura_rapida,
+    "mqtt": figura_mqtt,
 }
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]

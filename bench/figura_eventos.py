@@ -73,7 +73,7 @@ def servico(bancada, b, nome, simulador, servico_extra=None, webhook=None, balan
     secoes["Balanca"].update(balanca_extra or {})
     if webhook:
         secoes["Webhook"] = webhook
-    s = bancada._abrir(b.Servico(bancada.programas, bancada.pasta(nome), secoes))
+    s = bancada.abrir(b.Servico(bancada.programas, bancada.pasta(nome), secoes))
     s.iniciar()
     s.esperar_balanca()
     return s
@@ -86,10 +86,10 @@ def dado_peso(kg):
 def latencia(bancada, b, amostras):
     """A load placed on the scale, to the SSE event and to the webhook's notification."""
     secao, chave, valor = LEITURA_RAPIDA
-    sim_sse = bancada._abrir(b.Simulador(bancada.programas, bancada.modelo, "0"))
+    sim_sse = bancada.abrir(b.Simulador(bancada.programas, bancada.modelo, "0"))
     s_sse = servico(bancada, b, "eventos-sse", sim_sse, balanca_extra={chave: valor})
-    receptor = bancada._abrir(b.ReceptorWebhook())
-    sim_wh = bancada._abrir(b.Simulador(bancada.programas, bancada.modelo, "0"))
+    receptor = bancada.abrir(b.ReceptorWebhook())
+    sim_wh = bancada.abrir(b.Simulador(bancada.programas, bancada.modelo, "0"))
     servico(bancada, b, "eventos-webhook", sim_wh,
             servico_extra={"MonitorarBalancaManual": "S"},
             # Every new weight is notified; the occupation policy would wait for a zero that the
@@ -137,7 +137,7 @@ def difusao(bancada, b, mudancas):
     """A full hub: the time from the first to the last subscriber getting each event (the hub's
     fan-out), their memory, and the same with one more subscriber that never reads."""
     b.elevar_limite_de_arquivos(2048)
-    simulador = bancada._abrir(b.Simulador(bancada.programas, bancada.modelo, "1"))
+    simulador = bancada.abrir(b.Simulador(bancada.programas, bancada.modelo, "1"))
     s = servico(bancada, b, "eventos-500", simulador)
     rss_antes = b.rss_kib(s.pid)
     assinantes = [AssinanteSse(s.porta) for _ in range(ASSINANTES)]
@@ -174,7 +174,7 @@ def difusao(bancada, b, mudancas):
 
 def cpu(bancada, b, duracao):
     """CPU with no subscriber, then with one, on a TCP scale at the default pause."""
-    simulador = bancada._abrir(b.Simulador(bancada.programas, bancada.modelo, "1"))
+    simulador = bancada.abrir(b.Simulador(bancada.programas, bancada.modelo, "1"))
     s = servico(bancada, b, "eventos-cpu", simulador)
 
     def medir():

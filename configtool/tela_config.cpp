@@ -133,6 +133,7 @@ TfrmTelaConfig::TfrmTelaConfig(const std::filesystem::path& pastaConfig, QWidget
   pcAbas->addTab(CriarAbaBalanca(), Q("Balança"));
   pcAbas->addTab(CriarAbaWebhook(), Q("API (WebHook)"));
   pcAbas->addTab(tsSeguranca = new TAbaSeguranca(Q(pastaConfig.string())), Q("Segurança"));
+  pcAbas->addTab(tsMqtt = new TAbaMqtt(), Q("MQTT"));
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(4, 4, 4, 4);
   raiz->setSpacing(4);
@@ -372,6 +373,7 @@ void TfrmTelaConfig::CarregarConfiguracao() {
   edEndpointPeso->setText(Q(w.EndpointEnvioPeso));
   edEndpointStatus->setText(Q(w.EndpointEnvioStatus));
   edTokenWebHook->setText(Q(w.Token));
+  tsMqtt->Mostrar(FCarregado.Mqtt);
 }
 
 TConfiguracao TfrmTelaConfig::LerDaTela() const {
@@ -421,6 +423,7 @@ TConfiguracao TfrmTelaConfig::LerDaTela() const {
   w.Token = Texto(edTokenWebHook);
   w.EndpointEnvioPeso = Texto(edEndpointPeso);
   w.EndpointEnvioStatus = Texto(edEndpointStatus);
+  tsMqtt->Preencher(c.Mqtt);
   return c;
 }
 

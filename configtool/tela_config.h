@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/configuracao.h"
+#include "configtool/aba_mqtt.h"
 #include "configtool/aba_seguranca.h"
 
 class QCheckBox;
@@ -87,6 +88,7 @@ class TfrmTelaConfig : public QWidget {
   QWidget* tsBalanca = nullptr;
   QWidget* tsWebhook = nullptr;
   TAbaSeguranca* tsSeguranca = nullptr;
+  TAbaMqtt* tsMqtt = nullptr;
   QLineEdit* edPortaServ = nullptr;
   QCheckBox* cbAtivarLogServ = nullptr;
   QCheckBox* cbMonBalManuServ = nullptr;

@@ -2,8 +2,8 @@
 # Takes screenshots of Ordivo, the real program on a virtual X display (Xvfb), into docs/: the
 # picker of this machine's scales (ordivo_instancias.png: two instances, one with its service
 # running), then each tab of the instance opened from it: ordivo_servico.png, ordivo_balanca.png,
-# ordivo_webhook.png, ordivo_seguranca.png. The "Balança" tab is taken after its test panel has
-# read a weight from the simulated Toledo on a pseudo-terminal.
+# ordivo_webhook.png, ordivo_seguranca.png, ordivo_mqtt.png. The "Balança" tab is taken after its
+# test panel has read a weight from the simulated Toledo on a pseudo-terminal.
 # Usage: scripts/capturas.sh [ORDIVO]   (default build/bin/Ordivo; `make capturas` builds it and
 # installs the tools through scripts/setup.sh; ServiceTarvex and SimuladorBalanca are taken from
 # the same folder)
@@ -116,6 +116,14 @@ URL=https://erp.exemplo.com.br/api
 Token=3f9c2a7e
 EndpointEnvioPeso=/balanca/peso
 EndpointEnvioStatus=/balanca/status
+[MQTT]
+Servidor=broker.loja-centro.local
+Porta=8883
+Usuario=doca-01
+Senha=s3gr3d0
+CertificadoCA=/etc/tarvex/ca-broker.pem
+Topico=
+Comandos=N
 INI
 
 # A display number nobody uses.
@@ -161,3 +169,5 @@ clicar 190 16
 capturar ordivo_webhook.png
 clicar 283 16
 capturar ordivo_seguranca.png
+clicar 345 16
+capturar ordivo_mqtt.png

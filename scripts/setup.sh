@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   libboost-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   libsystemd-dev systemd debhelper lintian
+  libmosquitto-dev mosquitto mosquitto-clients
   locales curl
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth

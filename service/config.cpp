@@ -9,6 +9,7 @@ namespace tarvex {
 Compartilhado<TConfigService> ConfigService;
 Compartilhado<TConfigBalanca> ConfigBalanca;
 Compartilhado<TConfigWebHook> ConfigWebHook;
+Compartilhado<TConfigMqtt> ConfigMqtt;
 
 void CriarConfigPadrao() {
   CriarConfigPadrao(ArqConfigINI);
@@ -31,6 +32,7 @@ void CarregarConfig() {
     AtualizarCharTerminator(c);
   });
   ConfigWebHook.Alterar([&](TConfigWebHook& c) { CarregarSecao(ini, c, Programa::Servico); });
+  ConfigMqtt.Alterar([&](TConfigMqtt& c) { CarregarSecao(ini, c, Programa::Servico); });
 }
 
 }  // namespace tarvex

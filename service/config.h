@@ -8,10 +8,11 @@ namespace tarvex {
 extern Compartilhado<TConfigService> ConfigService;
 extern Compartilhado<TConfigBalanca> ConfigBalanca;
 extern Compartilhado<TConfigWebHook> ConfigWebHook;
+extern Compartilhado<TConfigMqtt> ConfigMqtt;
 
 // Creates config.ini with the [Service] defaults when no file exists at ArqConfigINI.
 void CriarConfigPadrao();
-// Fills the three records from ArqConfigINI; a missing file gives every default.
+// Fills the records from ArqConfigINI; a missing file gives every default.
 void CarregarConfig();
 
 }  // namespace tarvex

@@ -298,6 +298,24 @@ RespostaApi TWebhookController::CadastrarWebhook(const std::string& corpo) {
   });
 }
 
+RespostaApi TMqttController::GetMqtt() {
+  return Consultar<TMqttResponse>(ConfigMqtt);
+}
+
+// A body that leaves the password out, or sends back the mask a GET shows, keeps the stored one:
+// a client that edits what it read never wipes the password it could not see.
+RespostaApi TMqttController::CadastrarMqtt(const std::string& corpo) {
+  return Cadastrar(corpo, [](const Json& j) {
+    const std::string senhaAtual = ConfigMqtt.Copia().Senha;
+    const Json* senha = Membro(j, "Senha");
+    const bool mantemSenha = !senha || (senha->is_string() && *senha == kSenhaMascarada);
+    LerSecao(j, ConfigMqtt);
+    if (mantemSenha) ConfigMqtt.Alterar([&](TConfigMqtt& m) { m.Senha = senhaAtual; });
+    SalvarConfigMqtt();
+    return Mensagem("Configuração do MQTT salva com sucesso.");
+  });
+}
+
 RespostaApi TServiceController::GetService() {
   return Consultar<TServiceResponse>(ConfigService);
 }
@@ -342,6 +360,8 @@ TratadoresApi TratadoresDoServico() {
   t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
   t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
   t.GetService = Tratador(&TServiceController::GetService);
+  t.GetMqtt = Tratador(&TMqttController::GetMqtt);
+  t.CadastrarMqtt = Tratador(&TMqttController::CadastrarMqtt);
   t.EnviarPrecoKg = Tratador(&TOperadorBalancaController::EnviarPrecoKg);
   t.EnviarComando = Tratador(&TOperadorBalancaController::EnviarComando);
   t.CadastrarBalanca = Tratador(&TBalancaController::CadastrarBalanca);

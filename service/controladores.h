@@ -44,6 +44,11 @@ struct TWebhookController {
   static RespostaApi CadastrarWebhook(const std::string& corpo);
 };
 
+struct TMqttController {
+  static RespostaApi GetMqtt();
+  static RespostaApi CadastrarMqtt(const std::string& corpo);
+};
+
 struct TServiceController {
   static RespostaApi GetService();
   static RespostaApi CadastrarService(const std::string& corpo);

@@ -27,6 +27,7 @@
 #include "service/logger.h"
 #include "service/monitor_balanca_thread.h"
 #include "service/monitor_peso_thread.h"
+#include "service/publicador_mqtt.h"
 #include "service/server_initializer.h"
 
 namespace tarvex {
@@ -51,6 +52,7 @@ namespace {
 
 // Reads for the live stream's subscribers while nothing else feeds the hub.
 Global<LeitorEventos> Leitor;
+Global<PublicadorMqtt> Mqtt;
 
 const std::string kAsteriscos(96, '*');
 const std::string kHifens(96, '-');
@@ -105,6 +107,8 @@ void ExibirDetalhes(const TConfigService& s, const TConfigBalanca& b, const TCon
   ExibirSecao(s);
   ExibirSecao(b);
   ExibirSecao(w);
+  // MQTT is optional: the report names it only once a broker is set.
+  if (const TConfigMqtt m = ConfigMqtt.Copia(); !m.Servidor.empty()) ExibirSecao(m);
   GravarLog(kAsteriscos);
 }
 
@@ -192,7 +196,29 @@ void Inicializar() {
   CriarBalancaService();
   IniciarMonitorBalanca();
   if (!Leitor) Leitor.Definir(std::make_shared<LeitorEventos>(CentralEventos()));
+  AplicarMqtt();
   IniciarMonitorPeso();
+}
+
+void AplicarMqtt() {
+  // A save and a reload at once would each replace the publisher; one of them would be lost.
+  static std::mutex aplicando;
+  std::lock_guard trava(aplicando);
+  const TConfigMqtt config = ConfigMqtt.Copia();
+  const std::string base = TopicoBase(config, ConfigBalanca.Copia().IdBalanca, NomeServico);
+  auto atual = Mqtt.Obter();
+  if (atual) {
+    const TConfigMqtt& a = atual->Config();
+    if (a.Servidor == config.Servidor && a.Porta == config.Porta && a.Usuario == config.Usuario &&
+        a.Senha == config.Senha && a.CertificadoCA == config.CertificadoCA &&
+        a.Comandos == config.Comandos && atual->Base() == base)
+      return;
+    atual.reset();
+    // Destroyed here, on the caller's thread: it says "offline" and joins its thread.
+    Mqtt.Retirar().reset();
+  }
+  if (config.Servidor.empty() || !CentralEventos()) return;
+  Mqtt.Definir(std::make_shared<PublicadorMqtt>(config, base, CentralEventos()));
 }
 
 void CriarBalancaService() {
@@ -250,6 +276,7 @@ void RecarregarParametros() {
   if (auto balanca = BalancaService.Obter())
     balanca->ConectarBalanca({.Reconecta = true, .ConsisteConexao = true, .avisaAPI = true});
   AplicarMonitoramentoManual();
+  AplicarMqtt();
   ExibirParametros(true);
   PortaServAlterada = EscutaAlterada();
 }
@@ -269,6 +296,7 @@ void Finalizar() {
   PararMonitorBalanca();
   PararMonitorPeso();
   if (auto leitor = Leitor.Retirar()) leitor.reset();
+  if (auto mqtt = Mqtt.Retirar()) mqtt.reset();
   StopServer();
   if (auto balanca = BalancaService.Retirar()) balanca.reset();
   if (auto logger = LogServico.Retirar()) logger.reset();

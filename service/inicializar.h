@@ -26,6 +26,9 @@ void PararMonitorBalanca();
 void IniciarMonitorPeso();
 void PararMonitorPeso();
 void AplicarMonitoramentoManual();
+// Starts, restarts or stops the MQTT publisher to match [MQTT] and the base topic; a publisher
+// whose settings did not change keeps its connection.
+void AplicarMqtt();
 bool MonitoramentoManualConfigurado();
 
 void ExibirParametros(bool atualizacao);

@@ -76,6 +76,16 @@ TipoDocumentado TWebhookResponse::Tipo() {
   return TipoDoRegistro<TConfigWebHook>("TWebhookResponse");
 }
 
+ObjetoJson TMqttResponse::ToJSON() const {
+  TConfigMqtt mascarado = Config;
+  if (!mascarado.Senha.empty()) mascarado.Senha = kSenhaMascarada;
+  return CorpoDoRegistro(mascarado);
+}
+
+TipoDocumentado TMqttResponse::Tipo() {
+  return TipoDoRegistro<TConfigMqtt>("TMqttResponse");
+}
+
 ObjetoJson TServiceResponse::ToJSON() const {
   return CorpoDoRegistro(Config);
 }

@@ -34,6 +34,17 @@ struct TWebhookResponse {
   static TipoDocumentado Tipo();
 };
 
+// The password goes out masked: an answer never carries it in clear.
+struct TMqttResponse {
+  TConfigMqtt Config;
+  ObjetoJson ToJSON() const;
+  static TipoDocumentado Tipo();
+};
+
+// What TMqttResponse shows in place of a password that is set; a POST that sends it back keeps
+// the stored password.
+inline constexpr const char* kSenhaMascarada = "********";
+
 struct TServiceResponse {
   TConfigService Config;
   ObjetoJson ToJSON() const;

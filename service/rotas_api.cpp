@@ -33,6 +33,10 @@ TipoDocumentado TipoWebhookResponse() {
   return TWebhookResponse::Tipo();
 }
 
+TipoDocumentado TipoMqttResponse() {
+  return TMqttResponse::Tipo();
+}
+
 TipoDocumentado TipoServiceResponse() {
   return TServiceResponse::Tipo();
 }
@@ -66,7 +70,8 @@ struct RotaDaApi {
 std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
   const TipoDocumentado peso = TipoPesoResponse(), balanca = TipoBalancaResponse(),
                         webhook = TipoWebhookResponse(), service = TipoServiceResponse(),
-                        envio = TipoEnvioResponse(), erro = TipoErroResponse();
+                        mqtt = TipoMqttResponse(), envio = TipoEnvioResponse(),
+                        erro = TipoErroResponse();
   return {
       {"GET",
        "/api/v1/peso",
@@ -167,6 +172,26 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
          {400, "Corpo inválido ou comando desconhecido", erro},
          {409, "O modelo da balança não recebe comandos", erro},
          {503, "Não foi possível conectar à balança", erro}}}},
+      {"GET",
+       "/api/v1/mqtt",
+       t.GetMqtt,
+       Execucao::Imediata,
+       {"MQTT",
+        "Obter Cadastro MQTT",
+        "Retorna o cadastro do MQTT; a senha, quando definida, vem mascarada",
+        std::nullopt,
+        {{200, "Cadastro do MQTT retornado com sucesso", mqtt},
+         {500, "Erro interno ao ler cadastro do MQTT", {}}}}},
+      {"POST",
+       "/api/v1/mqtt",
+       t.CadastrarMqtt,
+       Execucao::PodeEsperar,
+       {"MQTT",
+        "Cadastrar MQTT",
+        "Registra o servidor MQTT que recebe peso e status. Servidor vazio desliga o MQTT; Senha "
+        "ausente ou mascarada mantém a senha gravada",
+        ParametroCorpo{"MQTT data", "Dados para configurar o MQTT", mqtt},
+        {{201, "MQTT configurado com sucesso", {}}, {400, "Erro ao configurar o MQTT", {}}}}},
       {"GET",
        "/metrics",
        t.GetMetricas,

@@ -16,6 +16,8 @@ struct TratadoresApi {
   TratadorHttp CadastrarService;
   TratadorHttp EnviarPrecoKg;
   TratadorHttp EnviarComando;
+  TratadorHttp GetMqtt;
+  TratadorHttp CadastrarMqtt;
   TratadorHttp GetMetricas;
 };
 

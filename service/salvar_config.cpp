@@ -41,12 +41,20 @@ void SalvarConfigBalanca() {
   if (auto balanca = BalancaService.Obter()) balanca->TestarPortaBalanca();
   GravarNoArquivo(ConfigBalanca.Copia());
   ConfigBalanca.Alterar([](TConfigBalanca& b) { AtualizarCharTerminator(b); });
+  // The base topic may follow IdBalanca.
+  AplicarMqtt();
   ExibirParametros(true);
 }
 
 void SalvarConfigWebHook() {
   GravarNoArquivo(ConfigWebHook.Copia());
   AplicarMonitoramentoManual();
+  ExibirParametros(true);
+}
+
+void SalvarConfigMqtt() {
+  GravarNoArquivo(ConfigMqtt.Copia());
+  AplicarMqtt();
   ExibirParametros(true);
 }
 

@@ -6,6 +6,8 @@ namespace tarvex {
 // follow it. A refused write raises ErroIni and leaves the file as it was.
 void SalvarConfigBalanca();
 void SalvarConfigWebHook();
+// Writes [MQTT] and restarts the publisher with it.
+void SalvarConfigMqtt();
 void SalvarConfigService();
 
 }  // namespace tarvex

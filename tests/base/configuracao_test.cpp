@@ -132,6 +132,8 @@ class ArquivoDeConfiguracao : public ::testing::Test {
     c.Balanca.QtdConsistirPesoZeroMonitor = 5;
     c.Balanca.CaracterTerminator = "#13";
     c.WebHook = {"integração", "http://127.0.0.1:8080/api", "tok", "peso", "status"};
+    c.Mqtt = {"broker.loja",     8883, "caixa1", "s3nha", "/etc/tarvex/ca.pem",
+              "tarvex/loja1/c1", true};
     return c;
   }
 
@@ -145,6 +147,7 @@ TEST_F(ArquivoDeConfiguracao, CadaProgramaGravaNaSuaOrdem) {
   GravarSecao(servico, c.Service, Programa::Servico);
   GravarSecao(servico, c.Balanca, Programa::Servico);
   GravarSecao(servico, c.WebHook, Programa::Servico);
+  GravarSecao(servico, c.Mqtt, Programa::Servico);
   EXPECT_EQ(servico.Texto(),
             "[Service]\nAtivarLog=N\nMonitorarBalancaManual=S\n"
             "IntervaloLeituraPesoMonitoraManual=250\nIntervaloPosEnvioPesoAPI=1600\n"
@@ -156,7 +159,9 @@ TEST_F(ArquivoDeConfiguracao, CadaProgramaGravaNaSuaOrdem) {
             "MargemToleranciaPesoKG=0.0125\nPesoMinimoEnvioKG=0.5\nTimeOutLePeso=2500\n"
             "LeituraRapida=N\n"
             "\n[Webhook]\nIdIntegracao=integração\nURL=http://127.0.0.1:8080/api\nToken=tok\n"
-            "EndpointEnvioPeso=peso\nEndpointEnvioStatus=status\n")
+            "EndpointEnvioPeso=peso\nEndpointEnvioStatus=status\n"
+            "\n[MQTT]\nServidor=broker.loja\nPorta=8883\nUsuario=caixa1\nSenha=s3nha\n"
+            "CertificadoCA=/etc/tarvex/ca.pem\nTopico=tarvex/loja1/c1\nComandos=S\n")
       << "the service never writes [Service] Porta, nor who may reach the API";
 
   GravarConfiguracao(arquivo, c);
@@ -173,7 +178,9 @@ TEST_F(ArquivoDeConfiguracao, CadaProgramaGravaNaSuaOrdem) {
             "TimeOutLePeso=2500\nQtdConsistirPesoZeroMonitor=5\nCaracterTerminator=#13\n"
             "LeituraRapida=N\n"
             "\n[Webhook]\nIdIntegracao=integração\nURL=http://127.0.0.1:8080/api\nToken=tok\n"
-            "EndpointEnvioPeso=peso\nEndpointEnvioStatus=status\n");
+            "EndpointEnvioPeso=peso\nEndpointEnvioStatus=status\n"
+            "\n[MQTT]\nServidor=broker.loja\nPorta=8883\nUsuario=caixa1\nSenha=s3nha\n"
+            "CertificadoCA=/etc/tarvex/ca.pem\nTopico=tarvex/loja1/c1\nComandos=S\n");
 }
 
 TEST_F(ArquivoDeConfiguracao, OQueAFerramentaGravaElaLeDeVolta) {
@@ -201,6 +208,10 @@ TEST_F(ArquivoDeConfiguracao, OQueAFerramentaGravaElaLeDeVolta) {
   EXPECT_EQ(lida.Service.EnderecoEscuta, "127.0.0.1");
   EXPECT_EQ(lida.Service.TokenAPI, "segredo");
   EXPECT_EQ(lida.Service.ChaveTLS, "/etc/tarvex/chave.pem");
+  EXPECT_EQ(lida.Mqtt.Servidor, "broker.loja");
+  EXPECT_EQ(lida.Mqtt.Porta, 8883);
+  EXPECT_EQ(lida.Mqtt.Senha, "s3nha");
+  EXPECT_TRUE(lida.Mqtt.Comandos);
 }
 
 TEST_F(ArquivoDeConfiguracao, ValorComQuebraDeLinhaNaoTocaNoArquivo) {

@@ -112,7 +112,7 @@ class TesteConfiguracao : public QObject {
     QCOMPARE(tela.TextoDe("edPesoMinimoApi"), U("1500,500"));
   }
 
-  // A save writes every key of the three sections, in their order, with the tool's forms:
+  // A save writes every key of every section, in their order, with the tool's forms:
   // integers as typed (no positivity test), a text that is not a number as the default.
   void SalvarEscreveTodasAsChaves() {
     PastaTemporaria pasta;
@@ -137,6 +137,10 @@ class TesteConfiguracao : public QObject {
       tela.Escrever("edEnderecoEscuta", U("127.0.0.1"));
       tela.Escrever("edTokenAPI", U("  t0k "));
       tela.Escrever("edOrigensPermitidas", U(" https://caixa.loja http://10.0.0.5:8080 "));
+      tela.Escrever("edServidorMqtt", U(" broker.loja "));
+      tela.Escrever("edPortaMqtt", U(""));
+      tela.Escrever("edSenhaMqtt", U("s3nha"));
+      tela.Marcar("cbComandosMqtt", true);
       Dialogos dialogos;
       tela.Salvar();
       QCOMPARE(dialogos.Textos(), QStringList{U(kSalvoSemServico).replace('\r', '\n')});
@@ -156,7 +160,9 @@ class TesteConfiguracao : public QObject {
                          "QtdConsistirPesoZeroMonitor=2\nCaracterTerminator=#13\n"
                          "LeituraRapida=S\n\n"
                          "[Webhook]\nIdIntegracao=\nURL=https://erp/api\nToken=segredo\n"
-                         "EndpointEnvioPeso=\nEndpointEnvioStatus=\n"));
+                         "EndpointEnvioPeso=\nEndpointEnvioStatus=\n\n"
+                         "[MQTT]\nServidor=broker.loja\nPorta=1883\nUsuario=\nSenha=s3nha\n"
+                         "CertificadoCA=\nTopico=\nComandos=S\n"));
   }
 
   // Keys and lines the tool does not know stay where they were.

@@ -1,5 +1,6 @@
 // The window as the operator sees it: caption, size, tabs, every control with its label, items
 // and hint, the defaults without a file, the keyboard order, and that every tab fits.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -91,11 +92,12 @@ class TesteJanela : public QObject {
     QVERIFY(tela->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(tela->windowFlags() & Qt::WindowMaximizeButtonHint));
     auto* abas = tela.Achar<QTabWidget>("pcAbas");
-    QCOMPARE(abas->count(), 4);
+    QCOMPARE(abas->count(), 5);
     QCOMPARE(abas->tabText(0), U("Serviço"));
     QCOMPARE(abas->tabText(1), U("Balança"));
     QCOMPARE(abas->tabText(2), U("API (WebHook)"));
     QCOMPARE(abas->tabText(3), U("Segurança"));
+    QCOMPARE(abas->tabText(4), U("MQTT"));
     QCOMPARE(abas->currentIndex(), 0);
     QCOMPARE(tela.Achar<QPushButton>("btnSalvarConfig")->text(), U("Salvar Config"));
     QCOMPARE(tela.Achar<QPushButton>("btSair")->text(), U("Sair"));
@@ -243,9 +245,6 @@ class TesteJanela : public QObject {
   // The buttons beside the certificate and the key open a file chooser: a chosen file goes into
   // its field as a whole path, a cancel leaves the field as it was.
   void EscolherCertificadoEChave() {
-    // The file dialog under the offscreen platform keeps refusing the chosen file at times and
-    // the test then waits for ever; skipped until that is understood (noted on issue 35).
-    QSKIP("the offscreen file dialog can refuse the file it is given and never close");
     PastaTemporaria pasta;
     GravarArquivo(pasta.Caminho() / "servico.crt", "-");
     GravarArquivo(pasta.Caminho() / "servico.key", "-");
@@ -263,21 +262,44 @@ class TesteJanela : public QObject {
     QString esperado;
     for (const auto& c : casos) {
       QString pastaVista;
+      const char* falha = nullptr;
       QTimer escolher;
       connect(&escolher, &QTimer::timeout, [&] {
         // Found by its name: the offscreen platform does not always make it the active modal.
         auto* dialogo = tela->findChild<QFileDialog*>(QStringLiteral("dlgArquivoTLS"));
-        if (!dialogo) return;
-        if (pastaVista.isEmpty()) pastaVista = dialogo->directory().absolutePath();
+        if (!dialogo || !dialogo->isVisible()) return;
+        escolher.stop();
+        pastaVista = dialogo->directory().absolutePath();
         if (!c.arquivo) return dialogo->reject();
-        // Tried again at the next tick while the dialog stays open: it may refuse a file its
-        // view has not listed yet.
-        dialogo->selectFile(QString::fromStdString((pasta.Caminho() / c.arquivo).string()));
-        static_cast<QDialog*>(dialogo)->accept();
+        // Typed into the name field, as an operator does: selectFile() leaves that field alone
+        // once it has the focus, and the dialog gets the focus whenever the platform activates
+        // it. Name and accept in one go, so the folder's listing arriving cannot come between.
+        if (auto* nome = dialogo->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+          nome->setText(QString::fromLatin1(c.arquivo));
+          static_cast<QDialog*>(dialogo)->accept();
+          if (!dialogo->isVisible()) return;
+          falha = "the chooser refused the file";
+        } else {
+          falha = "the chooser has no name field";
+        }
+        dialogo->reject();
+      });
+      // A chooser that refuses the file stays open, or shows its own "not found" box: every
+      // dialog still open then is closed, so the case fails instead of waiting for ever.
+      QTimer limite;
+      limite.setSingleShot(true);
+      connect(&limite, &QTimer::timeout, [&] {
+        falha = "the chooser was still open";
+        for (auto* janela : QApplication::topLevelWidgets())
+          if (auto* dialogo = qobject_cast<QDialog*>(janela); dialogo && dialogo->isVisible())
+            dialogo->reject();
       });
       escolher.start(10);
+      limite.start(20000);
       tela.Achar<QToolButton>(c.botao)->click();
       escolher.stop();
+      limite.stop();
+      QVERIFY2(!falha, falha);
       if (c.arquivo) {
         // Empty, the field's chooser starts in the folder of config.ini.
         QCOMPARE(pastaVista, QString::fromStdString(pasta.Caminho().string()));

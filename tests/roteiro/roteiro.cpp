@@ -1,5 +1,6 @@
 #include "tests/roteiro/roteiro.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -44,10 +45,14 @@ Roteiro& Roteiro::Calar(std::string pedido) {
   return *this;
 }
 
-void Roteiro::Transmitir(std::string_view bytes) {
+void Roteiro::Transmitir(std::string_view bytes, std::chrono::milliseconds depois) {
   {
     std::lock_guard trava(mutex_);
-    agendados_.push_back({Relogio::now(), std::string(bytes)});
+    const auto quando = Relogio::now() + depois;
+    const auto depoisDele = std::upper_bound(
+        agendados_.begin(), agendados_.end(), quando,
+        [](Relogio::time_point t, const Agendado& agendado) { return t < agendado.quando; });
+    agendados_.insert(depoisDele, {quando, std::string(bytes)});
   }
   sinal_.notify_all();
 }

@@ -41,8 +41,9 @@ class Roteiro {
   Roteiro& Responder(std::string pedido, std::string resposta);
   // Appends an exchange that is never answered.
   Roteiro& Calar(std::string pedido);
-  // Bytes that the scale sends by itself, arriving now.
-  void Transmitir(std::string_view bytes);
+  // Bytes that the scale sends by itself, arriving `depois` from now; a delay kept by the
+  // script rather than by a sleeping thread holds however late any thread is scheduled.
+  void Transmitir(std::string_view bytes, std::chrono::milliseconds depois = {});
   // The next delivery returns nothing, `alem` after its limit: a reader descheduled past its
   // deadline while the scale's bytes arrived.
   void Atrasar(std::chrono::milliseconds alem);

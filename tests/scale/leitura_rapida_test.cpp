@@ -88,7 +88,8 @@ TEST(LeituraRapidaTest, ModeloEmLinhasCompletaNaUltimaLinha) {
 }
 
 // The Lider transmits by itself; the read may begin in the middle of a frame. The fixed path
-// reads the first bytes that come, the end of a frame; the fast read waits for a whole one.
+// reads the first bytes that come, the end of a frame; the fast read waits for a whole one, which
+// here comes 5 ms later (for the fixed path, well after its read).
 TEST(LeituraRapidaTest, ModeloQueSoEscutaLeOPrimeiroQuadroInteiro) {
   teste::RegionalDeTeste regional(',');
   for (const bool rapida : {false, true}) {
@@ -97,14 +98,11 @@ TEST(LeituraRapidaTest, ModeloQueSoEscutaLeOPrimeiroQuadroInteiro) {
     balanca.bal.LeituraRapida(rapida);
     balanca.bal.Ativar();
     balanca.roteiro->Transmitir("50E\x02");
-    std::thread escala([&] {
-      std::this_thread::sleep_for(5ms);
-      balanca.roteiro->Transmitir(
-          "\x01"
-          "0012,50E\x02");
-    });
+    balanca.roteiro->Transmitir(
+        "\x01"
+        "0012,50E\x02",
+        rapida ? 5ms : 5s);
     const double peso = balanca.bal.LePeso(2000);
-    escala.join();
     if (rapida) {
       EXPECT_DOUBLE_EQ(peso, 12.5);
     } else {

@@ -23,7 +23,8 @@ TratadoresApi TratadoresNomeados() {
   return {nomeado("ParamUpdate"),      nomeado("GetPeso"),          nomeado("GetBalanca"),
           nomeado("GetWebhook"),       nomeado("GetService"),       nomeado("CadastrarBalanca"),
           nomeado("CadastrarWebhook"), nomeado("CadastrarService"), nomeado("EnviarPrecoKg"),
-          nomeado("EnviarComando"),    nomeado("GetMetricas")};
+          nomeado("EnviarComando"),    nomeado("GetMqtt"),          nomeado("CadastrarMqtt"),
+          nomeado("GetMetricas")};
 }
 
 // The values of the page's src="..." and href="..." attributes.
@@ -65,18 +66,17 @@ TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
   const std::pair<const char*, const char*> gets[] = {
       {"/paramupdate", "ParamUpdate"},   {"/api/v1/peso", "GetPeso"},
       {"/api/v1/balanca", "GetBalanca"}, {"/api/v1/webhook", "GetWebhook"},
-      {"/api/v1/service", "GetService"}, {"/metrics", "GetMetricas"}};
+      {"/api/v1/service", "GetService"}, {"/api/v1/mqtt", "GetMqtt"},
+      {"/metrics", "GetMetricas"}};
   for (const auto& [caminho, nome] : gets) {
     auto r = cliente->Get(caminho);
     ASSERT_TRUE(r) << caminho;
     EXPECT_EQ(r->body, nome) << caminho;
   }
   const std::pair<const char*, const char*> posts[] = {
-      {"/api/v1/balanca", "CadastrarBalanca"},
-      {"/api/v1/webhook", "CadastrarWebhook"},
-      {"/api/v1/service", "CadastrarService"},
-      {"/api/v1/balanca/preco", "EnviarPrecoKg"},
-      {"/api/v1/balanca/comando", "EnviarComando"}};
+      {"/api/v1/balanca", "CadastrarBalanca"},      {"/api/v1/webhook", "CadastrarWebhook"},
+      {"/api/v1/service", "CadastrarService"},      {"/api/v1/balanca/preco", "EnviarPrecoKg"},
+      {"/api/v1/balanca/comando", "EnviarComando"}, {"/api/v1/mqtt", "CadastrarMqtt"}};
   for (const auto& [caminho, nome] : posts) {
     auto r = cliente->Post(caminho, "{}", "application/json");
     ASSERT_TRUE(r) << caminho;
@@ -114,7 +114,7 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   // puts the base path before every path.
   EXPECT_EQ(caminhos,
             (std::vector<std::string>{"/peso", "/balanca", "/webhook", "/service", "/balanca/preco",
-                                      "/balanca/comando", "/../../metrics"}));
+                                      "/balanca/comando", "/mqtt", "/../../metrics"}));
 
   struct Operacao {
     const char* caminho;
@@ -192,6 +192,21 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
        "visor e não responde aos comandos",
        {"200", "400", "409", "503"},
        "TEnvioResponse"},
+      {"/mqtt",
+       "get",
+       "MQTT",
+       "Obter Cadastro MQTT",
+       "Retorna o cadastro do MQTT; a senha, quando definida, vem mascarada",
+       {"200", "500"},
+       "TMqttResponse"},
+      {"/mqtt",
+       "post",
+       "MQTT",
+       "Cadastrar MQTT",
+       "Registra o servidor MQTT que recebe peso e status. Servidor vazio desliga o MQTT; Senha "
+       "ausente ou mascarada mantém a senha gravada",
+       {"201", "400"},
+       ""},
       {"/../../metrics",
        "get",
        "Service",
@@ -276,6 +291,10 @@ TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
       (std::vector<std::string>{"Versao", "AtivarLog", "MonitorarBalancaManual",
                                 "IntervaloLeituraPesoMonitoraManual", "IntervaloPosEnvioPesoAPI",
                                 "IntervaloVerificaBalanca", "PeriodoArmazenamentoLog"}));
+  EXPECT_EQ(nomes("TMqttResponse"),
+            (std::vector<std::string>{"Servidor", "Porta", "Usuario", "Senha", "CertificadoCA",
+                                      "Topico", "Comandos"}));
+  EXPECT_EQ(definicoes["TMqttResponse"]["properties"]["Comandos"]["type"], "boolean");
   const Json& balanca = definicoes["TBalancaResponse"]["properties"];
   EXPECT_EQ(balanca["IdBalanca"]["type"], "string");
   EXPECT_EQ(balanca["Modelo"]["type"], "integer");

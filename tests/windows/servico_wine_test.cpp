@@ -16,6 +16,7 @@
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
+#include "tests/comum/verificacoes_http.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
@@ -201,23 +202,32 @@ TEST(ServicoWindows, InstaladoLeACom5EnviaAoWebhookEPara) {
 }
 
 // From a console, with no control manager: the service runs in the foreground, reads a scale
-// over TCP, and takes its separators from the user's regional settings (pt_BR: a comma).
-TEST(ServicoWindows, PrimeiroPlanoLeTcpComVirgulaDoPtBr) {
-  teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "2.5"});
+// over TCP, passes the basic checks the Linux service passes, keeps config.ini's CRLF line ends
+// through a save, takes its separators from the user's regional settings (pt_BR: a comma), and
+// says that a broker set in [MQTT] is ignored.
+TEST(ServicoWindows, PrimeiroPlanoPassaATabelaBasicaComVirgulaDoPtBr) {
+  teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "1.25"});
   teste::PastaTemporaria pasta;
   const int porta = teste::PortaLivre();
-  teste::GravarArquivo(pasta / "config.ini", "[Service]\nPorta=" + std::to_string(porta) +
-                                                 "\n[Balanca]\nModelo=2\nPorta=" +
-                                                 simulador.Porta() + "\nTimeOutLePeso=1000\n");
+  teste::GravarArquivo(
+      pasta / "config.ini",
+      "[Service]\r\nPorta=" + std::to_string(porta) +
+          "\r\n[Balanca]\r\nIdBalanca=DEMO\r\nModelo=2\r\nPorta=" + simulador.Porta() +
+          "\r\nTimeOutLePeso=1000\r\n[Webhook]\r\nURL=http://127.0.0.1:9\r\n"
+          "[MQTT]\r\nServidor=127.0.0.1\r\n");
   teste::Processo servico({"/usr/bin/wine", kServico, "--dir", CaminhoWindows(pasta.Caminho())},
                           AmbienteWine());
   ASSERT_TRUE(Responde(porta)) << servico.Saida() << teste::LogDoServico(pasta);
-  auto peso = Obter(porta, "/api/v1/peso");
-  ASSERT_TRUE(peso);
-  EXPECT_EQ(peso->body, R"({"peso":2.5})") << "JSON keeps its point under a comma locale";
+  for (const auto& falha : teste::ConferirVerificacoes(porta)) ADD_FAILURE() << falha;
+  const std::string ini = teste::LerArquivo(pasta / "config.ini");
+  EXPECT_NE(ini.find("EndpointEnvioPeso=pesos\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(std::count(ini.begin(), ini.end(), '\n'), std::count(ini.begin(), ini.end(), '\r'))
+      << "every line ends in CRLF: " << ini;
+
   const std::string log = teste::LogDoServico(pasta);
   EXPECT_TRUE(Contem(log, "  Margem de Tolerância para Variação de Peso: 0,0029")) << log;
   EXPECT_TRUE(Contem(log, "  Peso minimo para ser enviado a API: 0,005"));
+  EXPECT_TRUE(Contem(log, "MQTT: esta versão do ServiceTarvex para Windows não tem MQTT"));
   servico.Sinalizar(SIGKILL);
 }
 

@@ -1,0 +1,109 @@
+#pragma once
+
+// The scale's weights and status on an MQTT broker, beside the webhook: one subscriber of the
+// hub of readings, publishing what changed under a base topic, and, when allowed, taking the
+// operator routes' commands from the broker.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "base/configuracao.h"
+#include "service/central_leituras.h"
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace tarvex {
+
+// The base of the topics: Topico as given, else "tarvex/" + IdBalanca, else "tarvex/" + the
+// instance's name. A name that would open topic levels or match as a wildcard ("/", "+", "#")
+// has those characters replaced by "_".
+std::string TopicoBase(const TConfigMqtt& config, const std::string& idBalanca,
+                       const std::string& nomeInstancia);
+
+// A command taken from the broker and the topic it came on.
+struct MensagemMqtt {
+  std::string Topico;
+  std::string Corpo;
+};
+
+// The answer on <base>/resposta: the route's JSON body with the route's status number added as
+// "status" (the body is kept byte for byte otherwise).
+std::string CorpoDaResposta(int status, const std::string& corpo);
+
+// One connection to one broker. Its own thread publishes and runs the commands; libmosquitto's
+// network thread only moves bytes and tells this one what happened, so a broker that is slow or
+// away never holds up a read, an HTTP answer or the webhook. While the broker is away it keeps
+// only the latest status and weight, counting the events that newer ones replaced, and tries
+// again after a pause that doubles from 1 s up to 60 s.
+class PublicadorMqtt {
+ public:
+  PublicadorMqtt(TConfigMqtt config, std::string base, std::shared_ptr<CentralLeituras> central);
+  // Publishes "offline" on <base>/servico when connected, then disconnects and joins.
+  ~PublicadorMqtt();
+  PublicadorMqtt(const PublicadorMqtt&) = delete;
+  PublicadorMqtt& operator=(const PublicadorMqtt&) = delete;
+
+  const TConfigMqtt& Config() const { return config_; }
+  const std::string& Base() const { return base_; }
+  bool Conectado() const;
+  // Events that a newer one replaced while the broker was away.
+  std::size_t Descartados() const;
+
+ private:
+  enum class Sessao { Parada, Conectando, Conectada, Perdida };
+
+  void Executar(std::stop_token parada);
+  bool Preparar();
+  bool IniciarSessao();
+  void EncerrarSessao(bool avisarSaida);
+  // Waits for something to do (an event, a command, the session's change) up to `limite`;
+  // false once a stop was requested.
+  bool Aguardar(std::stop_token parada, std::chrono::milliseconds limite);
+  void TratarEventos();
+  void TratarComandos();
+  void PublicarEstado();
+  void Publicar(const std::string& subtopico, const std::string& corpo);
+  void RegistrarFalha(const std::string& texto);
+  std::string Endereco() const;
+  std::string TextoDaFalha(int codigo);
+
+  static void AoConectar(struct mosquitto*, void* dono, int codigo);
+  static void AoDesconectar(struct mosquitto*, void* dono, int codigo);
+  static void AoReceber(struct mosquitto*, void* dono, const struct mosquitto_message* mensagem);
+  static void AoRegistrar(struct mosquitto*, void* dono, int nivel, const char* texto);
+
+  const TConfigMqtt config_;
+  const std::string base_;
+  std::shared_ptr<CentralLeituras> central_;
+  std::shared_ptr<Assinatura> assinatura_;
+  struct mosquitto* cliente_ = nullptr;
+
+  mutable std::mutex mutex_;
+  std::condition_variable_any sinal_;
+  bool haEventos_ = false;
+  Sessao sessao_ = Sessao::Parada;
+  int codigoConexao_ = 0;
+  int codigoQueda_ = 0;
+  std::string erroBiblioteca_;
+  std::deque<MensagemMqtt> comandos_;
+  std::size_t descartados_ = 0;
+
+  // Only the publisher's thread touches these.
+  EventoPtr ultimoStatus_;
+  EventoPtr ultimoPeso_;
+  bool statusPendente_ = false;
+  bool pesoPendente_ = false;
+  std::string ultimaFalha_;
+
+  std::jthread fio_;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,87 @@
+// The [MQTT] section's routes and the publisher's pure parts: the base topic and the answer body.
+#include <gtest/gtest.h>
+
+#include "service/config.h"
+#include "service/controladores.h"
+#include "service/estado.h"
+#include "service/inicializar.h"
+#include "service/logger.h"
+#include "service/publicador_mqtt.h"
+#include "tests/comum/apoio.h"
+
+namespace tarvex {
+namespace {
+
+using teste::GravarArquivo;
+using teste::LerArquivo;
+
+TEST(TopicoBaseMqtt, TopicoSenaoIdBalancaSenaoNomeDaInstancia) {
+  struct Caso {
+    const char* topico;
+    const char* idBalanca;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"", "caixa1", "tarvex/caixa1"},
+      {"", "  ", "tarvex/loja-doca"},
+      {" loja12/caixa1/ ", "caixa1", "loja12/caixa1"},
+      // An id must stay one level and never match as a wildcard.
+      {"", "a/b+c#", "tarvex/a_b_c_"},
+  };
+  for (const Caso& c : casos) {
+    TConfigMqtt config;
+    config.Topico = c.topico;
+    EXPECT_EQ(TopicoBase(config, c.idBalanca, "loja-doca"), c.esperado) << c.topico << c.idBalanca;
+  }
+}
+
+TEST(RespostaMqtt, CorpoDaRotaComOStatus) {
+  EXPECT_EQ(CorpoDaResposta(200, R"({"enviado":true})"), R"({"enviado":true,"status":200})");
+  EXPECT_EQ(CorpoDaResposta(409, R"({"erro":"n\u00E3o"})"), R"({"erro":"n\u00E3o","status":409})");
+  EXPECT_EQ(CorpoDaResposta(500, "{}"), R"({"status":500})");
+  EXPECT_EQ(CorpoDaResposta(400, "JSON inválido."), R"({"status":400})");
+}
+
+class RotasMqtt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DirConfigurado = pasta.Caminho().string();
+    DefinirCaminhos();
+    GravarArquivo(ArqConfigINI, "[Service]\nAtivarLog=S\n[MQTT]\nUsuario=loja\nSenha=s3nha\n");
+    CarregarConfig();
+    CriarLogger();
+  }
+  void TearDown() override {
+    LogServico.Retirar();
+    ConfigMqtt.Definir({});
+  }
+  teste::PastaTemporaria pasta;
+};
+
+// A client that edits what it read cannot see the password, and must not wipe it.
+TEST_F(RotasMqtt, SenhaMascaradaNaRespostaEMantidaQuandoVoltaMascaradaOuAusente) {
+  EXPECT_EQ(TMqttController::GetMqtt().corpo,
+            R"({"Servidor":"","Porta":1883,"Usuario":"loja","Senha":"********",)"
+            R"("CertificadoCA":"","Topico":"","Comandos":false})");
+
+  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Usuario":"loja","Senha":"********"})").status, 201);
+  EXPECT_EQ(ConfigMqtt.Copia().Senha, "s3nha");
+  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Usuario":"loja","Comandos":"true"})").status, 201);
+  EXPECT_EQ(ConfigMqtt.Copia().Senha, "s3nha");
+  EXPECT_TRUE(ConfigMqtt.Copia().Comandos);
+  EXPECT_NE(LerArquivo(ArqConfigINI).find("Senha=s3nha\n"), std::string::npos);
+
+  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Senha":"nova"})").status, 201);
+  EXPECT_EQ(ConfigMqtt.Copia().Senha, "nova");
+  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Senha":""})").status, 201);
+  EXPECT_EQ(ConfigMqtt.Copia().Senha, "");
+  EXPECT_EQ(TMqttController::GetMqtt().corpo.find("********"), std::string::npos);
+
+  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Porta":"mil"})").status, 500);
+  const std::string log = LerArquivo(LogServico.Obter()->ArquivoDoDia());
+  EXPECT_EQ(log.find("s3nha"), std::string::npos);
+  EXPECT_EQ(log.find("nova"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvex
