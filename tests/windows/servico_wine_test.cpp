@@ -138,6 +138,7 @@ TEST(ServicoWindows, InstaladoLeACom5EnviaAoWebhookEPara) {
   teste::GravarArquivo(pasta / "config.ini",
                        "[Service]\r\nPorta=" + std::to_string(porta) +
                            "\r\nMonitorarBalancaManual=S\r\nIntervaloLeituraPesoMonitoraManual=200"
+                           "\r\nIntervaloVerificaBalanca=600000"
                            "\r\n[Balanca]\r\nIdBalanca=CAIXA1\r\nModelo=2\r\nPorta=COM5\r\n"
                            "BaudRate=4800\r\nTimeOutLePeso=1000\r\n[Webhook]\r\nURL=" +
                            receptor.Endereco() +
@@ -186,8 +187,11 @@ TEST(ServicoWindows, InstaladoLeACom5EnviaAoWebhookEPara) {
   EXPECT_TRUE(Contem(log, "  BaudRate: 4800"));
   EXPECT_TRUE(Contem(log, "Serviço Start"));
 
+  // The watchdog's ten-minute interval is never waited out: the stop is acted on at once.
+  const auto antes = std::chrono::steady_clock::now();
   const Resultado parada = Wine({"net", "stop", "TarvexService"}, 30s);
   EXPECT_EQ(parada.codigo, 0) << parada.saida;
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, 10s);
   EXPECT_TRUE(
       teste::EsperarAte([&] { return Contem(teste::LogDoServico(pasta), "Serviço Stop"); }, 5s));
 
@@ -204,7 +208,7 @@ TEST(ServicoWindows, InstaladoLeACom5EnviaAoWebhookEPara) {
 // From a console, with no control manager: the service runs in the foreground, reads a scale
 // over TCP, passes the basic checks the Linux service passes, keeps config.ini's CRLF line ends
 // through a save, takes its separators from the user's regional settings (pt_BR: a comma), and
-// says that a broker set in [MQTT] is ignored.
+// says that a broker set in [MQTT] is ignored; Ctrl-C stops it.
 TEST(ServicoWindows, PrimeiroPlanoPassaATabelaBasicaComVirgulaDoPtBr) {
   teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "1.25"});
   teste::PastaTemporaria pasta;
@@ -228,7 +232,10 @@ TEST(ServicoWindows, PrimeiroPlanoPassaATabelaBasicaComVirgulaDoPtBr) {
   EXPECT_TRUE(Contem(log, "  Margem de Tolerância para Variação de Peso: 0,0029")) << log;
   EXPECT_TRUE(Contem(log, "  Peso minimo para ser enviado a API: 0,005"));
   EXPECT_TRUE(Contem(log, "MQTT: esta versão do ServiceTarvex para Windows não tem MQTT"));
-  servico.Sinalizar(SIGKILL);
+  // Wine turns SIGINT into the console's Ctrl-C.
+  servico.Sinalizar(SIGINT);
+  EXPECT_EQ(servico.AguardarFim(30s), 0) << servico.Saida();
+  EXPECT_TRUE(Contem(teste::LogDoServico(pasta), "Serviço Stop"));
 }
 
 // This build has no HTTPS: with a certificate or a key named, the service ends with code 1 and
