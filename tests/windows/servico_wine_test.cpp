@@ -255,5 +255,17 @@ TEST(ServicoWindows, TlsConfiguradoEncerraSemEscutarEmHttp) {
   }
 }
 
+// `make windows` ships the program with what an operator needs beside it. A zip keeps each
+// member's name as it is, in its central directory.
+TEST(ServicoWindows, ZipTemOProgramaAApiEOLeiaMe) {
+  const std::string zip = teste::LerArquivo(
+      std::filesystem::path(TARVEX_WINDOWS_BIN_DIR).parent_path() / "tarvex-windows-x64.zip");
+  ASSERT_FALSE(zip.empty());
+  for (const char* membro :
+       {"tarvex/ServiceTarvex.exe", "tarvex/LEIA-ME.txt", "tarvex/config.ini.exemplo",
+        "tarvex/swagger-ui/swagger-ui-bundle.js", "tarvex/swagger-ui/swagger-ui.css"})
+    EXPECT_TRUE(Contem(zip, membro)) << membro;
+}
+
 }  // namespace
 }  // namespace tarvex
