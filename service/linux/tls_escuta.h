@@ -5,7 +5,6 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <optional>
 
-
 // The HTTPS side of the listener, on OpenSSL.
 namespace tarvex {
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-
 // This build has no TLS library, so it has no HTTPS: ContextoTlsDaEscuta refuses every listen
 // that names a certificate or a key, and no connection ever reaches the types below. They are
 // here so the one listener serves both systems unchanged.
