@@ -8,7 +8,7 @@ MODELO ?=
 FUZZ_SECONDS ?= 150
 FUZZ_TARGETS := interpretacao ini cadastro json_escrita
 
-.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz fuzz bench capturas figuras package clean format
+.PHONY: all setup build run test test-plain test-asan test-tsan test-fuzz test-windows windows fuzz bench capturas figuras package clean format
 
 all: build
 
@@ -22,7 +22,7 @@ build: setup
 run: build
 	@$(if $(MODELO),TARVEX_MODELO=$(MODELO)) scripts/demo.sh "$(DEMO_DIR)"
 
-test: test-plain test-asan test-tsan test-fuzz
+test: test-plain test-asan test-tsan test-fuzz test-windows
 
 test-plain: build
 	@ctest --preset debug
@@ -36,6 +36,15 @@ test-tsan: setup
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan
+
+# The service and the simulator cross-built for Windows, in build/windows/tarvex-windows-x64.zip.
+windows: setup
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+# The Windows build run under Wine, in a fresh prefix under build/debug/wine.
+test-windows: windows build
+	@ctest --preset windows
 
 # A few seconds of each fuzz target, so a regression shows in every test run.
 test-fuzz: setup

@@ -50,6 +50,9 @@ class ArquivoIni {
   std::string Texto() const;
 
  private:
+  // The line end of a new file: the system's own (Notepad shows a Windows file whole only with
+  // CRLF). A file read keeps the line ends it has.
+  static const char* const kQuebraPadrao;
   // Index of the line of "[secao]", or -1.
   long AcharSecao(std::string_view secao) const;
   // Index of the key's line within the section that starts at `inicioSecao`, or -1.
@@ -57,7 +60,7 @@ class ArquivoIni {
 
   std::filesystem::path caminho_;
   std::vector<std::string> linhas_;
-  std::string quebra_ = "\n";
+  std::string quebra_ = kQuebraPadrao;
   bool existe_ = false;
 };
 

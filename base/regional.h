@@ -15,9 +15,9 @@ struct Regional {
 const Regional& RegionalAtual();
 void DefinirRegional(const Regional& regional);
 
-// Reads the separators from the process locale (setlocale(LC_ALL, "")) and then puts
-// LC_NUMERIC back to "C", so no library's own number reading or writing changes under a
-// comma locale.
+// Reads the separators of the machine's regional settings: on Linux the process locale
+// (setlocale(LC_ALL, "")), after which LC_NUMERIC goes back to "C", so no library's own number
+// reading or writing changes under a comma locale; on Windows the user's locale.
 Regional LerRegionalDoSistema();
 
 }  // namespace tarvex

@@ -2,7 +2,8 @@
 # Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo;
 # Xvfb, xdotool, xwd and netpbm for `make capturas`, the screenshots of its window; promtool for
 # the metrics; Graphviz for the docs' picture; chromium for the
-# test of the live weight page).
+# test of the live weight page; the MinGW-w64 cross compiler and Wine for the Windows build of the
+# service and its tests).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
 set -euo pipefail
 
@@ -18,6 +19,7 @@ PACKAGES=(
   xdotool x11-apps x11-utils netpbm
   prometheus graphviz ccache
   chromium
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

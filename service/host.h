@@ -4,8 +4,9 @@
 
 namespace tarvex {
 
-// The host around the start-up and shut-down sequences: the service in the foreground, and
-// its registration as the systemd unit TarvexService.service.
+// The host around the start-up and shut-down sequences: the service in the foreground, and its
+// registration with the system: the systemd unit TarvexService.service on Linux, the service
+// TarvexService of the service control manager on Windows.
 inline constexpr const char* kNomeUnidade = "TarvexService";
 inline constexpr const char* kDescricaoProduto =
     "Tarvex - liga a balança ao sistema: peso pela API HTTP, webhook e logs diários";
@@ -35,8 +36,24 @@ std::string MotivoCaminhoImproprio(const std::string& caminho);
 int InstalarServico(const OpcoesHost& opcoes);
 int DesinstalarServico(const OpcoesHost& opcoes);
 
-// Runs the service in the foreground until SIGTERM or SIGINT; SIGUSR1 pauses the monitors and
-// SIGUSR2 lets them go on. Returns the process exit code.
+// The handlers of the service's start, stop, pause and continue requests, the same under both
+// hosts. The start and the stop say whether they succeeded; a failed stop leaves the service
+// running.
+bool ServiceStart();
+bool ServiceStop();
+void ServicePause();
+void ServiceContinue();
+
+// The command line's help, for --help.
+void MostrarAjuda();
+
+// What the process sets for itself before the start: memory and file limits.
+void PrepararProcesso();
+
+// Runs the service until it is stopped; returns the process exit code. On Linux in the
+// foreground until SIGTERM or SIGINT, SIGUSR1 pausing the monitors and SIGUSR2 letting them go
+// on. On Windows under the service control manager (stop, pause, continue), or, started from a
+// console, in the foreground until Ctrl-C.
 int ExecutarServico();
 
 }  // namespace tarvex

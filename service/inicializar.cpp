@@ -1,8 +1,5 @@
 #include "service/inicializar.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -15,6 +12,7 @@
 #include <typeinfo>
 #include <variant>
 
+#include "base/arquivos_sistema.h"
 #include "base/conversoes.h"
 #include "base/executavel.h"
 #include "base/regional.h"
@@ -31,10 +29,6 @@
 #include "service/monitor_peso_thread.h"
 #include "service/publicador_mqtt.h"
 #include "service/server_initializer.h"
-
-#ifndef TARVEX_VERSAO
-#define TARVEX_VERSAO ""
-#endif
 
 namespace tarvex {
 
@@ -147,15 +141,6 @@ void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TCon
         "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada. O monitoramento não "
         "será funcional.");
   GravarLog(kAsteriscos);
-}
-
-// Every local user can read the file: it allows them, and so does its folder.
-bool LegivelPorTodos(const std::string& caminho) {
-  struct stat arquivo {
-  }, pasta{};
-  const std::string dono = std::filesystem::path(caminho).parent_path().string();
-  return ::stat(caminho.c_str(), &arquivo) == 0 && (arquivo.st_mode & S_IROTH) != 0 &&
-         ::stat(dono.empty() ? "." : dono.c_str(), &pasta) == 0 && (pasta.st_mode & S_IXOTH) != 0;
 }
 
 // A new file is created for its owner alone; one made earlier, or by hand, may still give its
@@ -376,8 +361,8 @@ void EncerrarPausaDeSalvamento() {
 }
 
 std::string VersaoExecutavel() {
-  std::string_view versao = TARVEX_VERSAO;
-  return versao.empty() ? "Versão desconhecida" : std::string(versao);
+  std::string versao = VersaoDoExecutavel();
+  return versao.empty() ? "Versão desconhecida" : versao;
 }
 
 std::string TextoStatusPeso(int codigo) {

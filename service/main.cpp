@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,29 +9,6 @@
 #include "service/host.h"
 #include "service/inicializar.h"
 #include "service/servidor_http.h"
-
-namespace {
-
-void MostrarAjuda() {
-  std::puts(
-      "Uso: ServiceTarvex [--dir PASTA] [--nome NOME] [INSTALL | UNINSTALL] [SILENT]\n"
-      "\n"
-      "Liga uma balança ao resto do sistema: lê o peso pela porta serial ou TCP,\n"
-      "serve-o por uma API HTTP e envia pesos e estados a um webhook.\n"
-      "\n"
-      "  --dir PASTA   pasta de config.ini e de Logs (por omissão, a do executável)\n"
-      "  --nome NOME   nome com que o serviço se identifica (por omissão, TarvexService)\n"
-      "  INSTALL       instala o serviço systemd TarvexService.service e o inicia\n"
-      "  UNINSTALL     para, desabilita e remove o serviço systemd\n"
-      "  SILENT        sem mensagens na instalação e na remoção\n"
-      "  --help        mostra esta ajuda\n"
-      "  --version     mostra a versão\n"
-      "\n"
-      "Sem INSTALL nem UNINSTALL, o serviço corre em primeiro plano até SIGTERM ou\n"
-      "SIGINT; SIGUSR1 pausa os monitores e SIGUSR2 os retoma.");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tarvex;
@@ -75,9 +50,6 @@ int main(int argc, char** argv) {
       break;
   }
   DefinirRegional(LerRegionalDoSistema());
-  // Two malloc arenas serve the few threads there are; one per thread would keep what each
-  // thread ever held at once (a burst of connections, a worker's request) for good.
-  mallopt(M_ARENA_MAX, 2);
-  ElevarLimiteDeArquivos();
+  PrepararProcesso();
   return ExecutarServico();
 }

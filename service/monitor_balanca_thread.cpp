@@ -1,11 +1,9 @@
 #include "service/monitor_balanca_thread.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 
+#include "base/arquivos_sistema.h"
 #include "base/conversoes.h"
 #include "service/balanca.h"
 #include "service/config.h"
@@ -19,16 +17,6 @@ namespace tarvex {
 namespace {
 
 using Relogio = std::chrono::system_clock;
-
-// The creation time when the file system records it, else the last write; nothing for a file
-// that vanished since it was listed.
-std::optional<Relogio::time_point> Criacao(const std::filesystem::path& arquivo) {
-  struct statx st {};
-  if (::statx(AT_FDCWD, arquivo.c_str(), 0, STATX_BTIME | STATX_MTIME, &st) != 0)
-    return std::nullopt;
-  const statx_timestamp& t = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;
-  return Relogio::time_point(std::chrono::seconds(t.tv_sec));
-}
 
 }  // namespace
 
@@ -99,7 +87,7 @@ void TMonitorBalancaThread::LimparLogsAntigos(Relogio::time_point agora) {
   const int periodo = ConfigService.Copia().PeriodoArmazenamentoLog;
   for (const auto& entrada : std::filesystem::directory_iterator(DirLogs, erro)) {
     if (!entrada.is_regular_file(erro) || entrada.path().extension() != ".log") continue;
-    auto criacao = Criacao(entrada.path());
+    auto criacao = CriacaoDoArquivo(entrada.path());
     if (!criacao) continue;
     auto idade = std::chrono::floor<std::chrono::days>(agora - *criacao);
     if (idade.count() <= periodo) continue;

@@ -1,16 +1,11 @@
 #include "service/servidor_http.h"
 
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
-
 #include <algorithm>
 #include <array>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
@@ -34,7 +29,9 @@
 #include "service/inicializar.h"
 #include "service/logger.h"
 #include "service/origens_cors.h"
+#include "service/rede_sistema.h"
 #include "service/trabalhadores.h"
+#include "tls_escuta.h"
 
 namespace tarvex {
 
@@ -42,7 +39,6 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-namespace ssl = net::ssl;
 using Relogio = std::chrono::steady_clock;
 
 namespace {
@@ -310,8 +306,6 @@ void Varrer(Laco& laco) {
   });
 }
 
-using FluxoTls = ssl::stream<tcp::socket>;
-
 tcp::socket& Socket(tcp::socket& fluxo) {
   return fluxo;
 }
@@ -554,19 +548,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
 
   // The bytes of the built answer the socket took without waiting; nothing when it failed.
   std::optional<std::size_t> EnviarSemEsperar() {
-    std::array<iovec, 2> partes{iovec{cabecalho_.data(), cabecalho_.size()},
-                                iovec{corpo_.data(), corpo_.size()}};
-    msghdr mensagem{};
-    mensagem.msg_iov = partes.data();
-    mensagem.msg_iovlen = partes.size();
-    for (;;) {
-      const ssize_t n =
-          ::sendmsg(Socket(socket_).native_handle(), &mensagem, MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      return std::nullopt;
-    }
+    return EnviarJuntosSemEsperar(Socket(socket_).native_handle(), cabecalho_, corpo_);
   }
 
   void ResponderEFechar(RespostaHttp resposta) {
@@ -833,39 +815,6 @@ tcp::endpoint PontoDeEscuta(const ConfiguracaoEscuta& configuracao) {
   return {endereco, porta};
 }
 
-void ExigirLegivel(const std::string& caminho, const char* oQue) {
-  std::ifstream arquivo(caminho, std::ios::binary);
-  if (!arquivo)
-    throw ErroEscuta(std::string("Não foi possível ler ") + oQue + " '" + caminho +
-                     "': " + std::strerror(errno) + ".");
-}
-
-// The server's side of TLS: 1.2 or later, the certificate chain and its key checked against each
-// other before anything listens.
-ssl::context ContextoTls(const ConfiguracaoEscuta& configuracao) {
-  ExigirLegivel(configuracao.Certificado, "o certificado TLS");
-  ExigirLegivel(configuracao.Chave, "a chave TLS");
-  ssl::context contexto(ssl::context::tls_server);
-  contexto.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                       ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
-                       ssl::context::single_dh_use);
-  ::SSL_CTX_set_min_proto_version(contexto.native_handle(), TLS1_2_VERSION);
-  // A key protected by a passphrase would otherwise ask for it on a terminal nobody watches.
-  contexto.set_password_callback(
-      [](std::size_t, ssl::context::password_purpose) { return std::string(); });
-  beast::error_code erro;
-  contexto.use_certificate_chain_file(configuracao.Certificado, erro);
-  if (erro)
-    throw ErroEscuta("O certificado TLS '" + configuracao.Certificado +
-                     "' não pôde ser carregado: " + erro.message() + ".");
-  contexto.use_private_key_file(configuracao.Chave, ssl::context::pem, erro);
-  if (erro || ::SSL_CTX_check_private_key(contexto.native_handle()) != 1)
-    throw ErroEscuta("A chave TLS '" + configuracao.Chave +
-                     "' não pôde ser carregada ou não corresponde ao certificado" +
-                     (erro ? ": " + erro.message() : std::string()) + ".");
-  return contexto;
-}
-
 }  // namespace
 
 void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
@@ -875,16 +824,12 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
   }
   // Checked before the running listener stops: settings that cannot be used leave it as it is.
   const tcp::endpoint endereco = PontoDeEscuta(configuracao);
-  std::optional<ssl::context> tls;
-  if (configuracao.Tls()) tls.emplace(ContextoTls(configuracao));
+  std::optional<ssl::context> tls = ContextoTlsDaEscuta(configuracao);
   std::lock_guard trava(ciclo_);
   PararSemTrava();
-  rlimit arquivos{};
-  const std::uint64_t limiteDeArquivos =
-      ::getrlimit(RLIMIT_NOFILE, &arquivos) == 0 ? arquivos.rlim_cur : 1024;
   auto escuta = std::make_unique<Escuta>(
       rotas_, fluxos_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
-      LimiteDeConexoes(configuracao.MaxConexoes, limiteDeArquivos));
+      LimiteDeConexoes(configuracao.MaxConexoes, LimiteDeArquivosDoProcesso()));
   escuta->tls = std::move(tls);
   if (!configuracao.Token.empty()) escuta->acesso.emplace(configuracao.Token);
   net::io_context& primeiro = escuta->lacos.front()->contexto;
@@ -945,13 +890,6 @@ std::size_t LimiteDeConexoes(int configurado, std::uint64_t limiteDeArquivos) {
   const std::uint64_t cabem =
       limiteDeArquivos > kReservaDeArquivos + 1 ? limiteDeArquivos - kReservaDeArquivos : 1;
   return static_cast<std::size_t>(std::min(pedido, cabem));
-}
-
-void ElevarLimiteDeArquivos() {
-  rlimit limite{};
-  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur >= limite.rlim_max) return;
-  limite.rlim_cur = limite.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limite);
 }
 
 }  // namespace tarvex

@@ -6,7 +6,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 
 #include "base/json_escrita.h"
@@ -296,6 +295,6 @@ void IniciarFluxo(Fluxo fluxo, PedidoFluxo pedido, ContextoFluxo contexto) {
 }
 
 template void IniciarFluxo(tcp::socket, PedidoFluxo, ContextoFluxo);
-template void IniciarFluxo(net::ssl::stream<tcp::socket>, PedidoFluxo, ContextoFluxo);
+template void IniciarFluxo(FluxoTls, PedidoFluxo, ContextoFluxo);
 
 }  // namespace tarvex

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -15,6 +14,7 @@
 
 #include "service/central_leituras.h"
 #include "service/roteador.h"
+#include "tls_escuta.h"
 
 namespace tarvex {
 
@@ -76,7 +76,7 @@ void IniciarFluxo(Fluxo fluxo, boost::beast::http::request<boost::beast::http::s
 extern template void IniciarFluxo(boost::asio::ip::tcp::socket,
                                   boost::beast::http::request<boost::beast::http::string_body>,
                                   ContextoFluxo);
-extern template void IniciarFluxo(boost::asio::ssl::stream<boost::asio::ip::tcp::socket>,
+extern template void IniciarFluxo(FluxoTls,
                                   boost::beast::http::request<boost::beast::http::string_body>,
                                   ContextoFluxo);
 

@@ -1,7 +1,5 @@
 #include "service/webhook_service.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "service/config.h"
 #include "service/logger.h"
 #include "service/metricas.h"
+#include "service/webhook_transporte.h"
 
 namespace tarvex {
 
@@ -23,18 +22,6 @@ Compartilhado<OpcoesClienteWebhook> OpcoesWebhook;
 namespace {
 
 const std::string kTesteAPI = "TesteAPI";
-
-struct PedidoWebhook {
-  std::string endereco;  // scheme://host:port/path?query, as the client sends it
-  std::vector<std::string> cabecalhos;
-  std::string corpo;
-};
-
-struct ResultadoTentativa {
-  int status = 0;
-  std::string corpo;
-  std::string erro;  // not empty when no answer was obtained
-};
 
 bool TemEsquema(const std::string& endereco) {
   const auto separador = endereco.find("://");
@@ -112,97 +99,6 @@ PedidoWebhook PrepararPedido(const std::string& url, const std::string& recurso,
   pedido.cabecalhos.push_back("Expect:");
   if (corpo) pedido.corpo = corpo->Escrever(FormaJson::Webhook);
   return pedido;
-}
-
-// What an endpoint answers is only quoted in a log line: past this much it is dropped.
-constexpr std::size_t kMaximoCorpoResposta = 64 * 1024;
-
-void IniciarCurl() {
-  static std::once_flag uma;
-  std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::size_t GuardarResposta(char* dados, std::size_t, std::size_t tamanho, void* destino) {
-  auto& corpo = *static_cast<std::string*>(destino);
-  corpo.append(dados, std::min(tamanho, kMaximoCorpoResposta -
-                                            std::min(corpo.size(), kMaximoCorpoResposta)));
-  return tamanho;
-}
-
-std::string TextoDoErro(CURLcode erro, bool conectou, const char* detalhe) {
-  switch (erro) {
-    case CURLE_COULDNT_CONNECT:
-      return "Não foi possível conectar ao endereço";
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return "Não foi possível resolver o nome do servidor";
-    case CURLE_OPERATION_TIMEDOUT:
-      return conectou ? "Tempo esgotado aguardando a resposta" : "Tempo esgotado ao conectar";
-    case CURLE_SEND_ERROR:
-      return "Falha ao enviar a requisição";
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_PARTIAL_FILE:
-      return "Falha ao ler a resposta";
-    case CURLE_SSL_CONNECT_ERROR:
-      return "Falha na conexão segura (SSL)";
-    case CURLE_SSL_CACERT_BADFILE:
-      return "Falha ao carregar os certificados confiáveis";
-    case CURLE_PEER_FAILED_VERIFICATION:
-      return "Certificado do servidor não reconhecido";
-    default:
-      return std::string("Falha no envio: ") + (*detalhe ? detalhe : curl_easy_strerror(erro));
-  }
-}
-
-struct LiberarCurl {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-  void operator()(curl_slist* lista) const { curl_slist_free_all(lista); }
-};
-
-// One attempt with a client of its own. The whole-exchange limit covers the name lookup, the
-// connection, TLS and the answer; proxies come from the environment (http_proxy, https_proxy,
-// no_proxy), certificates from the system's store unless a file of them is given.
-ResultadoTentativa Tentar(const PedidoWebhook& pedido, const OpcoesClienteWebhook& opcoes) {
-  IniciarCurl();
-  std::unique_ptr<CURL, LiberarCurl> curl(curl_easy_init());
-  if (!curl) return {0, {}, "Falha ao criar o cliente HTTP"};
-  std::unique_ptr<curl_slist, LiberarCurl> cabecalhos;
-  for (const std::string& cabecalho : pedido.cabecalhos) {
-    curl_slist* lista = curl_slist_append(cabecalhos.get(), cabecalho.c_str());
-    if (!lista) return {0, {}, "Falha ao preparar a requisição"};
-    cabecalhos.release();
-    cabecalhos.reset(lista);
-  }
-  ResultadoTentativa resultado;
-  char detalhe[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, pedido.endereco.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opcoes.limiteConexao.count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(opcoes.limiteTroca.count()));
-  if (!opcoes.certificadosConfiaveis.empty())
-    curl_easy_setopt(c, CURLOPT_CAINFO, opcoes.certificadosConfiaveis.c_str());
-  curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, pedido.corpo.c_str());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pedido.corpo.size()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, GuardarResposta);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &resultado.corpo);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalhe);
-  const CURLcode erro = curl_easy_perform(c);
-  if (erro != CURLE_OK) {
-    curl_off_t conectado = 0;
-    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
-    return {0, {}, TextoDoErro(erro, conectado > 0, detalhe)};
-  }
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  resultado.status = static_cast<int>(status);
-  return resultado;
 }
 
 void MarcarOnline() {
@@ -292,7 +188,7 @@ bool EnviarParaAPI(const std::string& tipo, const std::string& url, const std::s
   try {
     const PedidoWebhook pedido = PrepararPedido(url, recurso, webhook.Token, corpo);
     for (int i = 1; i <= tentativas; ++i) {
-      ultima = Tentar(pedido, opcoes);
+      ultima = TentarPedidoWebhook(pedido, opcoes);
       if (!ultima.erro.empty()) {
         erro = ultima.erro;
       } else {

@@ -117,14 +117,8 @@ EnderecoTCP LerEnderecoTCP(std::string_view porta) {
   return endereco;
 }
 
-std::string CaminhoDoDispositivo(std::string_view porta) {
-  if (ComecaCom(porta, "/dev/")) return std::string(porta);
-  std::string_view nome = ComecaCom(porta, "\\\\.\\") ? porta.substr(4) : porta;
-  if (int n = NumeroApos(nome, "COM"); n > 0) return "/dev/ttyS" + std::to_string(n - 1);
-  if (int n = NumeroApos(nome, "LPT"); n > 0) return "/dev/lp" + std::to_string(n - 1);
-  if (Maiusculas(porta.substr(0, 4)) == "USB:" && porta.size() > 4)
-    return "/dev/usb/" + std::string(porta.substr(4));
-  return {};
+int NumeroDaPorta(std::string_view porta, std::string_view prefixo) {
+  return NumeroApos(ComecaCom(porta, "\\\\.\\") ? porta.substr(4) : porta, prefixo);
 }
 
 }  // namespace tarvex

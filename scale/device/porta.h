@@ -39,8 +39,13 @@ struct EnderecoTCP {
 };
 EnderecoTCP LerEnderecoTCP(std::string_view porta);
 
-// The file that a port text opens on this system: "/dev/..." as is, "COMn" is /dev/ttyS(n-1),
-// "LPTn" is /dev/lp(n-1), "USB:name" is /dev/usb/name; empty when the text names none.
+// The n of "COMn" or "\\.\COMn" with the prefix "COM" (of "LPTn" with "LPT"); 0 when the text
+// is not such a port.
+int NumeroDaPorta(std::string_view porta, std::string_view prefixo);
+
+// The file that a port text opens on this system; empty when the text names none. On Linux
+// "/dev/..." as is, "COMn" is /dev/ttyS(n-1), "LPTn" is /dev/lp(n-1), "USB:name" is
+// /dev/usb/name. On Windows "COMn" is itself, or \\.\COMn from COM10 on, and "LPTn" itself.
 std::string CaminhoDoDispositivo(std::string_view porta);
 
 }  // namespace tarvex

@@ -1,9 +1,5 @@
 #include "scale/device/tvx_device.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>

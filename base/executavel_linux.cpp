@@ -1,6 +1,10 @@
+#include <system_error>
+
 #include "base/executavel.h"
 
-#include <system_error>
+#ifndef TARVEX_VERSAO
+#define TARVEX_VERSAO ""
+#endif
 
 namespace tarvex {
 
@@ -10,6 +14,11 @@ std::filesystem::path CaminhoExecutavel(const char* argv0) {
   if (!erro) return caminho;
   if (!argv0) return {};
   return std::filesystem::absolute(argv0, erro);
+}
+
+// Compiled in from the project's version.
+std::string VersaoDoExecutavel() {
+  return TARVEX_VERSAO;
 }
 
 }  // namespace tarvex

@@ -1,0 +1,271 @@
+// The Windows build of the service under Wine: the service control manager, COM5 linked to the
+// simulator's pseudo-terminal, TCP, WinHTTP's webhook, the regional settings and the refusals.
+// One Wine prefix serves the whole run: made fresh, booted once, its wineserver ended at the end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/comum/apoio.h"
+#include "tests/comum/receptor_webhook.h"
+#include "tests/comum/simulador.h"
+#include "tests/comum/verificacoes_http.h"
+#include "tests/service/servidor_apoio.h"
+
+namespace tarvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kPrefixo = std::filesystem::path(TARVEX_WINE_DIR) / "prefixo";
+const std::string kServico = std::string(TARVEX_WINDOWS_BIN_DIR) + "/ServiceTarvex.exe";
+
+// The session is a Brazilian checkout's: Wine takes the user's regional settings from the
+// locale of the session's first program, so every program of the run has the same.
+std::vector<std::string> AmbienteWine() {
+  return {"WINEPREFIX=" + kPrefixo.string(), "WINEDEBUG=-all", "LANG=pt_BR.UTF-8",
+          "LC_ALL=pt_BR.UTF-8"};
+}
+
+// The Windows form of a Linux path: Wine's drive Z: is the root.
+std::string CaminhoWindows(const std::filesystem::path& caminho) {
+  std::string texto = "Z:" + caminho.string();
+  std::replace(texto.begin(), texto.end(), '/', '\\');
+  return texto;
+}
+
+struct Resultado {
+  std::optional<int> codigo;
+  std::string saida;
+};
+
+// Runs a program of the prefix (wine's own tools or ours) to its end.
+Resultado Wine(std::vector<std::string> argumentos, std::chrono::milliseconds limite = 60s) {
+  argumentos.insert(argumentos.begin(), "/usr/bin/wine");
+  teste::Processo processo(argumentos, AmbienteWine());
+  Resultado r;
+  r.codigo = processo.AguardarFim(limite);
+  r.saida = processo.Saida();
+  return r;
+}
+
+bool Contem(const std::string& texto, const std::string& parte) {
+  return texto.find(parte) != std::string::npos;
+}
+
+// Wine ends the services it runs once no other Windows program is left in the session, as a
+// logoff would: a console waiting on its input stands for the operator's session throughout.
+class PrefixoWine : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::filesystem::remove_all(kPrefixo);
+    std::filesystem::create_directories(kPrefixo.parent_path());
+    const Resultado boot = Wine({"wineboot", "--init"}, 300s);
+    ASSERT_EQ(boot.codigo, 0) << boot.saida;
+    // Until the first boot has ended, the control manager is still starting Wine's own services
+    // and refuses or times out a start.
+    teste::Processo fimDoBoot({"/usr/bin/wineserver", "-w"}, AmbienteWine());
+    ASSERT_EQ(fimDoBoot.AguardarFim(120s), 0) << fimDoBoot.Saida();
+    int tubo[2];
+    ASSERT_EQ(::pipe2(tubo, O_CLOEXEC), 0);
+    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    sessao_ = teste::Lancar({"/usr/bin/wine", "cmd.exe"}, AmbienteWine(),
+                            {{tubo[0], 0}, {nulo, 1}, {nulo, 2}});
+    ::close(tubo[0]);
+    ::close(nulo);
+    entradaDaSessao_ = tubo[1];
+  }
+  void TearDown() override {
+    if (entradaDaSessao_ >= 0) ::close(entradaDaSessao_);
+    teste::Processo fim({"/usr/bin/wineserver", "-k"}, AmbienteWine());
+    fim.AguardarFim(30s);
+    if (sessao_ > 0) teste::AguardarFilho(sessao_, 30s);
+  }
+
+ private:
+  pid_t sessao_ = -1;
+  int entradaDaSessao_ = -1;
+};
+
+const auto* const kPrefixoWine = ::testing::AddGlobalTestEnvironment(new PrefixoWine);
+
+httplib::Result Obter(int porta, const std::string& caminho) {
+  httplib::Client cliente("127.0.0.1", porta);
+  cliente.set_connection_timeout(5s);
+  cliente.set_read_timeout(15s);
+  return cliente.Get(caminho);
+}
+
+bool Responde(int porta) {
+  return teste::EsperarAte(
+      [&] {
+        auto r = Obter(porta, "/test");
+        return r && r->status == 200;
+      },
+      60s);
+}
+
+std::optional<teste::RequisicaoRecebida> Recebida(const teste::ReceptorWebhook& receptor,
+                                                  const std::string& alvo) {
+  for (const auto& r : receptor.Recebidas())
+    if (r.alvo == alvo) return r;
+  return std::nullopt;
+}
+
+std::string Cabecalho(const teste::RequisicaoRecebida& r, const std::string& nome) {
+  for (const auto& [n, v] : r.cabecalhos)
+    if (n == nome) return v;
+  return {};
+}
+
+// Installed under the control manager, with the scale on COM5: the registration and its
+// description, the start at once with its report, the weight through the port's settings, the
+// webhook's requests as the Linux service sends them, the stop and the removal.
+TEST(ServicoWindows, InstaladoLeACom5EnviaAoWebhookEPara) {
+  teste::SimuladorBalancaTeste simulador({"--pty", "--modelo", "2", "--peso", "1.25"});
+  std::filesystem::remove(kPrefixo / "dosdevices" / "com5");
+  std::filesystem::create_symlink(simulador.Porta(), kPrefixo / "dosdevices" / "com5");
+  teste::ReceptorWebhook receptor;
+  teste::PastaTemporaria pasta;
+  const int porta = teste::PortaLivre();
+  teste::GravarArquivo(pasta / "config.ini",
+                       "[Service]\r\nPorta=" + std::to_string(porta) +
+                           "\r\nMonitorarBalancaManual=S\r\nIntervaloLeituraPesoMonitoraManual=200"
+                           "\r\nIntervaloVerificaBalanca=600000"
+                           "\r\n[Balanca]\r\nIdBalanca=CAIXA1\r\nModelo=2\r\nPorta=COM5\r\n"
+                           "BaudRate=4800\r\nTimeOutLePeso=1000\r\n[Webhook]\r\nURL=" +
+                           receptor.Endereco() +
+                           "\r\nToken=segredo\r\nEndpointEnvioPeso=peso\r\n"
+                           "EndpointEnvioStatus=status\r\n");
+
+  const Resultado instalacao =
+      Wine({kServico, "--dir", CaminhoWindows(pasta.Caminho()), "INSTALL", "SILENT"});
+  ASSERT_EQ(instalacao.codigo, 0) << instalacao.saida;
+  EXPECT_EQ(instalacao.saida, "") << "SILENT says nothing";
+  const Resultado registro =
+      Wine({"reg", "query", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\TarvexService", "/v",
+            "Description"});
+  EXPECT_TRUE(Contem(registro.saida, "Tarvex - liga a balan")) << registro.saida;
+
+  ASSERT_TRUE(Responde(porta)) << teste::LogDoServico(pasta);
+  auto peso = Obter(porta, "/api/v1/peso");
+  ASSERT_TRUE(peso);
+  EXPECT_EQ(peso->status, 200) << peso->body;
+  EXPECT_EQ(peso->body, R"({"peso":1.25})");
+
+  ASSERT_TRUE(teste::EsperarAte([&] { return Recebida(receptor, "/peso").has_value(); }, 30s))
+      << teste::LogDoServico(pasta);
+  ASSERT_TRUE(Recebida(receptor, "/status").has_value());
+  for (const std::string alvo : {"/status", "/peso"}) {
+    const auto r = *Recebida(receptor, alvo);
+    EXPECT_EQ(r.metodo, "POST") << alvo;
+    EXPECT_EQ(Cabecalho(r, "Authorization"), "Bearer segredo") << alvo;
+    EXPECT_EQ(Cabecalho(r, "Content-Type"), "application/json") << alvo;
+    EXPECT_EQ(Cabecalho(r, "Accept-Charset"), "UTF-8") << alvo;
+    EXPECT_EQ(Cabecalho(r, "Expect"), "") << alvo;
+  }
+  // Occupied with 1.25 kg, in the service's own monitoring: the same body as on Linux.
+  EXPECT_EQ(Recebida(receptor, "/peso")->corpo,
+            R"({"versao":")" TARVEX_VERSAO_PROJETO
+            R"(","idintegracao":"","idbalanca":"CAIXA1","peso":0,"pesoAnterior":1.25,)"
+            R"("compararPesoAnterior":false,"ocupacaoBalanca":"ocupado",)"
+            R"("monitorarBalanca":"Servico"})");
+  EXPECT_TRUE(
+      Contem(Recebida(receptor, "/status")->corpo, "BALANÇA: Serviço conectado com a porta: COM5"))
+      << Recebida(receptor, "/status")->corpo;
+
+  const std::string log = teste::LogDoServico(pasta);
+  EXPECT_TRUE(Contem(log, "INÍCIO DO SERVIÇO - PARAMETRIZAÇÃO ATUAL")) << log;
+  EXPECT_TRUE(Contem(log, "  Porta da Balança: COM5"));
+  EXPECT_TRUE(Contem(log, "  BaudRate: 4800"));
+  EXPECT_TRUE(Contem(log, "Serviço Start"));
+
+  // The watchdog's ten-minute interval is never waited out: the stop is acted on at once.
+  const auto antes = std::chrono::steady_clock::now();
+  const Resultado parada = Wine({"net", "stop", "TarvexService"}, 30s);
+  EXPECT_EQ(parada.codigo, 0) << parada.saida;
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, 10s);
+  EXPECT_TRUE(
+      teste::EsperarAte([&] { return Contem(teste::LogDoServico(pasta), "Serviço Stop"); }, 5s));
+
+  const Resultado remocao = Wine({kServico, "UNINSTALL", "SILENT"});
+  EXPECT_EQ(remocao.codigo, 0) << remocao.saida;
+  // The control manager lets go of a removed service once its process has ended.
+  EXPECT_TRUE(teste::EsperarAte(
+      [] {
+        return Wine({"sc", "query", "TarvexService"}).codigo == 1;
+      },
+      20s));
+}
+
+// From a console, with no control manager: the service runs in the foreground, reads a scale
+// over TCP, passes the basic checks the Linux service passes, keeps config.ini's CRLF line ends
+// through a save, takes its separators from the user's regional settings (pt_BR: a comma), and
+// says that a broker set in [MQTT] is ignored; Ctrl-C stops it.
+TEST(ServicoWindows, PrimeiroPlanoPassaATabelaBasicaComVirgulaDoPtBr) {
+  teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "1.25"});
+  teste::PastaTemporaria pasta;
+  const int porta = teste::PortaLivre();
+  teste::GravarArquivo(
+      pasta / "config.ini",
+      "[Service]\r\nPorta=" + std::to_string(porta) +
+          "\r\n[Balanca]\r\nIdBalanca=DEMO\r\nModelo=2\r\nPorta=" + simulador.Porta() +
+          "\r\nTimeOutLePeso=1000\r\n[Webhook]\r\nURL=http://127.0.0.1:9\r\n"
+          "[MQTT]\r\nServidor=127.0.0.1\r\n");
+  teste::Processo servico({"/usr/bin/wine", kServico, "--dir", CaminhoWindows(pasta.Caminho())},
+                          AmbienteWine());
+  ASSERT_TRUE(Responde(porta)) << servico.Saida() << teste::LogDoServico(pasta);
+  for (const auto& falha : teste::ConferirVerificacoes(porta)) ADD_FAILURE() << falha;
+  const std::string ini = teste::LerArquivo(pasta / "config.ini");
+  EXPECT_NE(ini.find("EndpointEnvioPeso=pesos\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(std::count(ini.begin(), ini.end(), '\n'), std::count(ini.begin(), ini.end(), '\r'))
+      << "every line ends in CRLF: " << ini;
+
+  const std::string log = teste::LogDoServico(pasta);
+  EXPECT_TRUE(Contem(log, "  Margem de Tolerância para Variação de Peso: 0,0029")) << log;
+  EXPECT_TRUE(Contem(log, "  Peso minimo para ser enviado a API: 0,005"));
+  EXPECT_TRUE(Contem(log, "MQTT: esta versão do ServiceTarvex para Windows não tem MQTT"));
+  // Wine turns SIGINT into the console's Ctrl-C.
+  servico.Sinalizar(SIGINT);
+  EXPECT_EQ(servico.AguardarFim(30s), 0) << servico.Saida();
+  EXPECT_TRUE(Contem(teste::LogDoServico(pasta), "Serviço Stop"));
+}
+
+// This build has no HTTPS: with a certificate or a key named, the service ends with code 1 and
+// says why, never listening in plain HTTP instead.
+TEST(ServicoWindows, TlsConfiguradoEncerraSemEscutarEmHttp) {
+  for (const std::string chave : {"CertificadoTLS", "ChaveTLS"}) {
+    teste::PastaTemporaria pasta;
+    const int porta = teste::PortaLivre();
+    teste::GravarArquivo(pasta / "config.ini", "[Service]\nPorta=" + std::to_string(porta) + "\n" +
+                                                   chave + "=C:\\tarvex\\servidor.pem\n");
+    const Resultado r = Wine({kServico, "--dir", CaminhoWindows(pasta.Caminho())}, 60s);
+    EXPECT_EQ(r.codigo, 1) << chave << ": " << r.saida;
+    const std::string log = teste::LogDoServico(pasta);
+    EXPECT_TRUE(Contem(log, "não tem HTTPS")) << chave << ": " << log;
+    EXPECT_TRUE(Contem(log, "proxy reverso")) << log;
+    EXPECT_FALSE(Contem(log, "Serviço Start")) << log;
+  }
+}
+
+// `make windows` ships the program with what an operator needs beside it. A zip keeps each
+// member's name as it is, in its central directory.
+TEST(ServicoWindows, ZipTemOProgramaAApiEOLeiaMe) {
+  const std::string zip = teste::LerArquivo(
+      std::filesystem::path(TARVEX_WINDOWS_BIN_DIR).parent_path() / "tarvex-windows-x64.zip");
+  ASSERT_FALSE(zip.empty());
+  for (const char* membro :
+       {"tarvex/ServiceTarvex.exe", "tarvex/LEIA-ME.txt", "tarvex/config.ini.exemplo",
+        "tarvex/swagger-ui/swagger-ui-bundle.js", "tarvex/swagger-ui/swagger-ui.css"})
+    EXPECT_TRUE(Contem(zip, membro)) << membro;
+}
+
+}  // namespace
+}  // namespace tarvex
