@@ -345,7 +345,10 @@ TEST(MqttProcesso, TlsComONomeCertoENomeErradoRecusado) {
 
   AssinanteMqtt painel(broker.porta, "tarvex/#");
   EXPECT_TRUE(painel.Aguardar("tarvex/tls1/peso", R"({"peso":7})", 15s)) << certo.Log();
-  EXPECT_TRUE(errado.AguardarLinha("TLS recusado: host name verification failed")) << errado.Log();
+  // A handshake the library leaves hanging is given up after the publisher's own 15 s; the reason
+  // it logged is told then.
+  EXPECT_TRUE(errado.AguardarLinha("TLS recusado: host name verification failed", 45s))
+      << errado.Log();
   EXPECT_TRUE(painel.Em("tarvex/tls2/servico").empty());
 }
 
