@@ -298,7 +298,7 @@ TEST(SimuladorWindows, ServicoWindowsLeOPesoPorTcpEOComandoOMuda) {
 // One model of each way of talking, read by the Linux scale component from the Windows
 // simulator: a request and its frame (Toledo), an answer in pieces (the Toledo read in lines),
 // a request repeated until the scale settles, and frames sent unasked on a timer. A closed
-// connection is let go of.
+// connection is let go of, and Ctrl-C ends it.
 TEST(SimuladorWindows, CadaFormaDeConversaLidaPeloComponenteLinux) {
   teste::RegionalDeTeste regional('.');
   for (const int ordinal : {2, 3, 1, 11}) {
@@ -322,6 +322,9 @@ TEST(SimuladorWindows, CadaFormaDeConversaLidaPeloComponenteLinux) {
       EXPECT_EQ(simulador.Conexoes(), 1);
     }
     EXPECT_TRUE(teste::EsperarAte([&] { return simulador.Conexoes() == 0; }, 10s));
+    // Wine turns SIGINT into the console's Ctrl-C, which ends the simulator.
+    ::kill(simulador.Pid(), SIGINT);
+    EXPECT_EQ(simulador.AguardarFim(30s), 0);
   }
 }
 
