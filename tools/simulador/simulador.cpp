@@ -66,11 +66,11 @@ Simulador::Simulador(const PerfilSimulado& perfil, const OpcoesSimulador& opcoes
   AbrirLinha();
 }
 
-void Simulador::ReceberRequisicoes(int fd, const std::string& bytes) {
+void Simulador::ReceberRequisicoes(int conexao, const std::string& bytes) {
   const std::string pedido(perfil_.Requisicao());
   const Capacidades& capacidades = RegistroDoModelo(perfil_.modelo).capacidades;
   if (pedido.empty()) return;
-  std::string& buffer = conexoes_[fd];
+  std::string& buffer = conexoes_[conexao];
   buffer += bytes;
   for (const MensagemRecebida& mensagem : SepararMensagens(buffer, pedido, capacidades)) {
     ++requisicoes_;
@@ -83,38 +83,38 @@ void Simulador::ReceberRequisicoes(int fd, const std::string& bytes) {
       }
     }
     if (mensagem.tipo != MensagemRecebida::Tipo::Pedido)
-      ReceberDoOperador(fd, mensagem);
+      ReceberDoOperador(conexao, mensagem);
     else if (!silencio_)
-      pendentes_.push_back({Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), fd});
+      pendentes_.push_back({Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), conexao});
   }
 }
 
-void Simulador::ReceberDoOperador(int fd, const MensagemRecebida& mensagem) {
+void Simulador::ReceberDoOperador(int conexao, const MensagemRecebida& mensagem) {
   std::string resposta;
   if (mensagem.tipo != MensagemRecebida::Tipo::Comando && !silencio_) {
     const bool aceito = mensagem.tipo == MensagemRecebida::Tipo::Preco && !recusarPreco_;
     resposta = std::string(1, aceito ? ACK : NAK);
     pendentes_.push_back(
-        {Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), fd, resposta});
+        {Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), conexao, resposta});
   }
   Responder(LinhaDoRecebido(mensagem, resposta));
 }
 
 void Simulador::FecharTodas(bool derrubar) {
   std::vector<int> abertas;
-  for (const auto& [fd, _] : conexoes_) abertas.push_back(fd);
-  for (int fd : abertas) FecharConexao(fd, derrubar);
+  for (const auto& [conexao, _] : conexoes_) abertas.push_back(conexao);
+  for (int conexao : abertas) FecharConexao(conexao, derrubar);
 }
 
 void Simulador::EnviarParaTodas(const std::string& bytes) {
   std::vector<int> abertas;
-  for (const auto& [fd, _] : conexoes_) abertas.push_back(fd);
-  for (int fd : abertas) EnviarPara(fd, bytes);
+  for (const auto& [conexao, _] : conexoes_) abertas.push_back(conexao);
+  for (int conexao : abertas) EnviarPara(conexao, bytes);
 }
 
-void Simulador::Despachar(int fd, const std::string& quadro) {
+void Simulador::Despachar(int conexao, const std::string& quadro) {
   if (perfil_.pedaco <= 0 && opcoes_.baud <= 0) {
-    EnviarPara(fd, quadro);
+    EnviarPara(conexao, quadro);
     return;
   }
   // On a paced line every byte is a piece of its own and is whole one byte time after the last.
@@ -127,14 +127,14 @@ void Simulador::Despachar(int fd, const std::string& quadro) {
   if (!pedacos_.empty()) quando = std::max(quando, pedacos_.back().quando + intervalo);
   const auto tamanho = static_cast<std::size_t>(linha ? 1 : perfil_.pedaco);
   for (std::size_t i = 0; i < quadro.size(); i += tamanho, quando += intervalo)
-    pedacos_.push_back({quando, fd, quadro.substr(i, tamanho)});
+    pedacos_.push_back({quando, conexao, quadro.substr(i, tamanho)});
   EnviarPedacosVencidos();
 }
 
 void Simulador::DespacharParaTodas(const std::string& quadro) {
   std::vector<int> abertas;
-  for (const auto& [fd, _] : conexoes_) abertas.push_back(fd);
-  for (int fd : abertas) Despachar(fd, quadro);
+  for (const auto& [conexao, _] : conexoes_) abertas.push_back(conexao);
+  for (int conexao : abertas) Despachar(conexao, quadro);
 }
 
 void Simulador::EnviarPedacosVencidos() {
@@ -162,12 +162,12 @@ std::string Simulador::QuadroParaEnviar() {
 void Simulador::ResponderVencidas() {
   auto agora = Relogio::now();
   while (!pendentes_.empty() && pendentes_.front().quando <= agora) {
-    int fd = pendentes_.front().conexao;
+    int conexao = pendentes_.front().conexao;
     std::string fixa = pendentes_.front().fixa;
     pendentes_.pop_front();
-    if (silencio_ || !conexoes_.count(fd)) continue;
+    if (silencio_ || !conexoes_.count(conexao)) continue;
     std::string quadro = fixa.empty() ? QuadroParaEnviar() : fixa;
-    if (!quadro.empty()) Despachar(fd, quadro);
+    if (!quadro.empty()) Despachar(conexao, quadro);
   }
   EnviarPedacosVencidos();
   if (opcoes_.continuoMs > 0 && agora >= proximoContinuo_) {
