@@ -37,7 +37,7 @@ test-tsan: setup
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan
 
-# The service cross-built for Windows, in build/windows/tarvex-windows-x64.zip.
+# The service and the simulator cross-built for Windows, in build/windows/tarvex-windows-x64.zip.
 windows: setup
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)

@@ -2,10 +2,7 @@
 # LEIA-ME in one zip, build/windows/tarvex-windows-x64.zip.
 set(TARVEX_ZIP ${CMAKE_BINARY_DIR}/tarvex-windows-x64.zip)
 set(TARVEX_PASTA_ZIP ${CMAKE_BINARY_DIR}/tarvex)
-set(TARVEX_PROGRAMAS_ZIP $<TARGET_FILE:ServiceTarvex>)
-if(TARGET SimuladorBalanca)
-  list(APPEND TARVEX_PROGRAMAS_ZIP $<TARGET_FILE:SimuladorBalanca>)
-endif()
+set(TARVEX_PROGRAMAS_ZIP $<TARGET_FILE:ServiceTarvex> $<TARGET_FILE:SimuladorBalanca>)
 add_custom_command(
   OUTPUT ${TARVEX_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TARVEX_PASTA_ZIP} ${TARVEX_ZIP}
@@ -19,10 +16,7 @@ add_custom_command(
           ${TARVEX_PASTA_ZIP}/LEIA-ME.txt
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} -E tar cf ${TARVEX_ZIP}
           --format=zip tarvex
-  DEPENDS ServiceTarvex tarvex_swagger_ui ${PROJECT_SOURCE_DIR}/docs/windows/config.ini.exemplo
+  DEPENDS ServiceTarvex SimuladorBalanca tarvex_swagger_ui ${PROJECT_SOURCE_DIR}/docs/windows/config.ini.exemplo
           ${PROJECT_SOURCE_DIR}/docs/windows/LEIA-ME.txt
   VERBATIM)
 add_custom_target(tarvex_zip_windows ALL DEPENDS ${TARVEX_ZIP})
-if(TARGET SimuladorBalanca)
-  add_dependencies(tarvex_zip_windows SimuladorBalanca)
-endif()

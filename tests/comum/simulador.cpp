@@ -13,16 +13,22 @@
 
 namespace tarvex::teste {
 
-SimuladorBalancaTeste::SimuladorBalancaTeste(const std::vector<std::string>& opcoes) {
+SimuladorBalancaTeste::SimuladorBalancaTeste(const std::vector<std::string>& opcoes)
+    : SimuladorBalancaTeste({Programa("SimuladorBalanca")}, opcoes, {}, std::chrono::seconds(10)) {}
+
+SimuladorBalancaTeste::SimuladorBalancaTeste(std::vector<std::string> programa,
+                                             const std::vector<std::string>& opcoes,
+                                             const std::vector<std::string>& ambiente,
+                                             std::chrono::milliseconds pronto) {
   // A simulator that died must fail the test, not kill it with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
   int paraFilho[2], doFilho[2];
   if (::pipe2(paraFilho, O_CLOEXEC) != 0 || ::pipe2(doFilho, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe falhou");
-  std::vector<std::string> argumentos{Programa("SimuladorBalanca")};
+  std::vector<std::string> argumentos = std::move(programa);
   argumentos.insert(argumentos.end(), opcoes.begin(), opcoes.end());
   try {
-    pid_ = Lancar(argumentos, {}, {{paraFilho[0], 0}, {doFilho[1], 1}});
+    pid_ = Lancar(argumentos, ambiente, {{paraFilho[0], 0}, {doFilho[1], 1}});
   } catch (...) {
     for (int fd : {paraFilho[0], paraFilho[1], doFilho[0], doFilho[1]}) ::close(fd);
     throw;
@@ -31,7 +37,7 @@ SimuladorBalancaTeste::SimuladorBalancaTeste(const std::vector<std::string>& opc
   ::close(doFilho[1]);
   entrada_ = paraFilho[1];
   saida_ = doFilho[0];
-  std::string pronta = LerLinha(std::chrono::seconds(10));
+  std::string pronta = LerLinha(pronto);
   if (pronta.rfind("PORTA ", 0) != 0)
     throw std::runtime_error("SimuladorBalanca não ficou pronto: " + pronta);
   porta_ = pronta.substr(6);

@@ -16,6 +16,10 @@ class SimuladorBalancaTeste {
  public:
   // `opcoes` are the simulator's options, e.g. {"--pty"} or {"--tcp", "0", "--modelo", "16"}.
   explicit SimuladorBalancaTeste(const std::vector<std::string>& opcoes);
+  // Another build of it: `programa` is the command that starts it (e.g. wine and the .exe),
+  // `ambiente` what its environment adds, `pronto` how long its start may take.
+  SimuladorBalancaTeste(std::vector<std::string> programa, const std::vector<std::string>& opcoes,
+                        const std::vector<std::string>& ambiente, std::chrono::milliseconds pronto);
   ~SimuladorBalancaTeste();
   SimuladorBalancaTeste(const SimuladorBalancaTeste&) = delete;
   SimuladorBalancaTeste& operator=(const SimuladorBalancaTeste&) = delete;

@@ -1,5 +1,6 @@
-// The Windows build of the service under Wine: the service control manager, COM5 linked to the
-// simulator's pseudo-terminal, TCP, WinHTTP's webhook, the regional settings and the refusals.
+// The Windows build under Wine: the service control manager, COM5 linked to the simulator's
+// pseudo-terminal, TCP, WinHTTP's webhook, the regional settings and the refusals; and the
+// Windows simulator, read over TCP by both services.
 // One Wine prefix serves the whole run: made fresh, booted once, its wineserver ended at the end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "scale/tvx_bal.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
 #include "tests/comum/verificacoes_http.h"
+#include "tests/scale/apoio_balanca.h"
 #include "tests/service/servidor_apoio.h"
+#include "tools/simulador/quadros.h"
 
 namespace tarvex {
 namespace {
@@ -26,6 +30,7 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path kPrefixo = std::filesystem::path(TARVEX_WINE_DIR) / "prefixo";
 const std::string kServico = std::string(TARVEX_WINDOWS_BIN_DIR) + "/ServiceTarvex.exe";
+const std::string kSimulador = std::string(TARVEX_WINDOWS_BIN_DIR) + "/SimuladorBalanca.exe";
 
 // The session is a Brazilian checkout's: Wine takes the user's regional settings from the
 // locale of the session's first program, so every program of the run has the same.
@@ -255,15 +260,91 @@ TEST(ServicoWindows, TlsConfiguradoEncerraSemEscutarEmHttp) {
   }
 }
 
-// `make windows` ships the program with what an operator needs beside it. A zip keeps each
+teste::SimuladorBalancaTeste SimuladorWindows(const std::vector<std::string>& opcoes) {
+  return teste::SimuladorBalancaTeste({"/usr/bin/wine", kSimulador}, opcoes, AmbienteWine(), 60s);
+}
+
+// The Windows simulator plays the scale for the Windows service as the Linux one does: the
+// weight it starts with, a command on its standard input changing it, its count of requests,
+// and "sair" ending it cleanly.
+TEST(SimuladorWindows, ServicoWindowsLeOPesoPorTcpEOComandoOMuda) {
+  auto simulador = SimuladorWindows({"--tcp", "0", "--modelo", "2", "--peso", "1.25"});
+  ASSERT_EQ(simulador.Porta().rfind("TCP:127.0.0.1:", 0), 0u) << simulador.Porta();
+  teste::PastaTemporaria pasta;
+  const int porta = teste::PortaLivre();
+  teste::GravarArquivo(pasta / "config.ini", "[Service]\r\nPorta=" + std::to_string(porta) +
+                                                 "\r\n[Balanca]\r\nModelo=2\r\nPorta=" +
+                                                 simulador.Porta() + "\r\nTimeOutLePeso=2000\r\n");
+  teste::Processo servico({"/usr/bin/wine", kServico, "--dir", CaminhoWindows(pasta.Caminho())},
+                          AmbienteWine());
+  ASSERT_TRUE(Responde(porta)) << servico.Saida() << teste::LogDoServico(pasta);
+  auto peso = Obter(porta, "/api/v1/peso");
+  ASSERT_TRUE(peso);
+  EXPECT_EQ(peso->body, R"({"peso":1.25})");
+
+  EXPECT_EQ(simulador.Comando("peso 2,5"), "OK peso");
+  peso = Obter(porta, "/api/v1/peso");
+  ASSERT_TRUE(peso);
+  EXPECT_EQ(peso->body, R"({"peso":2.5})");
+  EXPECT_GE(simulador.Requisicoes(), 2);
+  EXPECT_EQ(simulador.Sobreposicoes(), 0);
+
+  servico.Sinalizar(SIGINT);
+  EXPECT_EQ(servico.AguardarFim(30s), 0) << servico.Saida();
+  EXPECT_EQ(simulador.Comando("sair"), "OK sair");
+  EXPECT_EQ(simulador.AguardarFim(30s), 0);
+}
+
+// One model of each way of talking, read by the Linux scale component from the Windows
+// simulator: a request and its frame (Toledo), an answer in pieces (the Toledo read in lines),
+// a request repeated until the scale settles, and frames sent unasked on a timer. A closed
+// connection is let go of, and Ctrl-C ends it.
+TEST(SimuladorWindows, CadaFormaDeConversaLidaPeloComponenteLinux) {
+  teste::RegionalDeTeste regional('.');
+  for (const int ordinal : {2, 3, 1, 11}) {
+    SCOPED_TRACE("modelo " + std::to_string(ordinal));
+    const simulacao::PerfilSimulado* perfil =
+        simulacao::PerfilSimuladoDe(*ModeloDoOrdinal(ordinal));
+    ASSERT_NE(perfil, nullptr);
+    auto simulador =
+        SimuladorWindows({"--tcp", "0", "--modelo", std::to_string(ordinal), "--peso", "12.5"});
+    {
+      TTvxBAL bal;
+      bal.Modelo(perfil->modelo);
+      bal.PosIni(perfil->posIni);
+      bal.PosFim(perfil->posFim);
+      bal.Porta(simulador.Porta());
+      bal.Ativar();
+      EXPECT_DOUBLE_EQ(bal.LePeso(3000),
+                       perfil->leitura(simulacao::SituacaoBalanca::Estavel, 12.5));
+      ASSERT_EQ(simulador.Comando("peso 2,5"), "OK peso");
+      EXPECT_DOUBLE_EQ(bal.LePeso(3000), perfil->leitura(simulacao::SituacaoBalanca::Estavel, 2.5));
+      EXPECT_EQ(simulador.Conexoes(), 1);
+    }
+    EXPECT_TRUE(teste::EsperarAte([&] { return simulador.Conexoes() == 0; }, 10s));
+    // Wine turns SIGINT into the console's Ctrl-C, which ends the simulator.
+    ::kill(simulador.Pid(), SIGINT);
+    EXPECT_EQ(simulador.AguardarFim(30s), 0);
+  }
+}
+
+// This build has no pseudo-terminal to offer: asked for one, it says to use TCP.
+TEST(SimuladorWindows, PtyRecusadoDizQueEstaVersaoEhSoTcp) {
+  const Resultado r = Wine({kSimulador, "--pty", "--modelo", "2"});
+  EXPECT_EQ(r.codigo, 1) << r.saida;
+  EXPECT_TRUE(Contem(r.saida, "só em TCP")) << r.saida;
+}
+
+// `make windows` ships the programs with what an operator needs beside them. A zip keeps each
 // member's name as it is, in its central directory.
 TEST(ServicoWindows, ZipTemOProgramaAApiEOLeiaMe) {
   const std::string zip = teste::LerArquivo(
       std::filesystem::path(TARVEX_WINDOWS_BIN_DIR).parent_path() / "tarvex-windows-x64.zip");
   ASSERT_FALSE(zip.empty());
   for (const char* membro :
-       {"tarvex/ServiceTarvex.exe", "tarvex/LEIA-ME.txt", "tarvex/config.ini.exemplo",
-        "tarvex/swagger-ui/swagger-ui-bundle.js", "tarvex/swagger-ui/swagger-ui.css"})
+       {"tarvex/ServiceTarvex.exe", "tarvex/SimuladorBalanca.exe", "tarvex/LEIA-ME.txt",
+        "tarvex/config.ini.exemplo", "tarvex/swagger-ui/swagger-ui-bundle.js",
+        "tarvex/swagger-ui/swagger-ui.css"})
     EXPECT_TRUE(Contem(zip, membro)) << membro;
 }
 

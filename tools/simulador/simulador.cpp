@@ -1,20 +1,8 @@
 #include "tools/simulador/simulador.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "base/conversoes.h"
@@ -22,19 +10,9 @@
 namespace tarvex::simulacao {
 namespace {
 
-volatile sig_atomic_t sinalDeFim = 0;
-
-void AoReceberSinal(int) {
-  sinalDeFim = 1;
-}
-
 void Responder(const std::string& linha) {
   std::fputs((linha + "\n").c_str(), stdout);
   std::fflush(stdout);
-}
-
-[[noreturn]] void FalhaDoSistema(const std::string& oQue) {
-  throw std::runtime_error(oQue + ": " + std::strerror(errno));
 }
 
 // "\r", "\n", "\\" and "\xNN" stand for their bytes, so a command line can carry any frame.
@@ -85,78 +63,14 @@ std::optional<int> LerMilissegundos(const std::string& texto) {
 Simulador::Simulador(const PerfilSimulado& perfil, const OpcoesSimulador& opcoes)
     : perfil_(perfil), quadro_(perfil.quadro), opcoes_(opcoes) {
   if (opcoes_.continuoMs == 0 && perfil_.Requisicao().empty()) opcoes_.continuoMs = 200;
-  if (opcoes_.pseudoTerminal)
-    AbrirPseudoTerminal();
-  else
-    AbrirTcp();
+  AbrirLinha();
 }
 
-Simulador::~Simulador() {
-  for (const auto& [fd, _] : conexoes_) ::close(fd);
-  if (escravo_ >= 0) ::close(escravo_);
-  if (ouvinte_ >= 0) ::close(ouvinte_);
-}
-
-void Simulador::AbrirPseudoTerminal() {
-  mestre_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (mestre_ < 0 || ::grantpt(mestre_) != 0 || ::unlockpt(mestre_) != 0)
-    FalhaDoSistema("pseudo-terminal");
-  char nome[128];
-  if (::ptsname_r(mestre_, nome, sizeof nome) != 0) FalhaDoSistema("ptsname");
-  caminhoEscravo_ = nome;
-  // Holding the slave open keeps the master from reporting a hang-up while no client is there,
-  // and a raw line keeps the frames byte for byte (no echo, no CR translation).
-  escravo_ = ::open(nome, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (escravo_ < 0) FalhaDoSistema(nome);
-  termios modo{};
-  ::tcgetattr(escravo_, &modo);
-  ::cfmakeraw(&modo);
-  ::tcsetattr(escravo_, TCSANOW, &modo);
-  conexoes_[mestre_];
-}
-
-void Simulador::AbrirTcp() {
-  ouvinte_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (ouvinte_ < 0) FalhaDoSistema("socket");
-  int sim = 1;
-  ::setsockopt(ouvinte_, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  endereco.sin_port = htons(static_cast<std::uint16_t>(opcoes_.portaTcp));
-  if (::bind(ouvinte_, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
-      ::listen(ouvinte_, 8) != 0)
-    FalhaDoSistema("porta TCP " + std::to_string(opcoes_.portaTcp));
-  socklen_t tamanho = sizeof endereco;
-  ::getsockname(ouvinte_, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
-  portaOuvida_ = ntohs(endereco.sin_port);
-}
-
-std::string Simulador::TextoDaPorta() const {
-  if (opcoes_.pseudoTerminal) return caminhoEscravo_;
-  return "TCP:127.0.0.1:" + std::to_string(portaOuvida_);
-}
-
-void Simulador::Aceitar() {
-  int fd = ::accept4(ouvinte_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd >= 0) conexoes_[fd];
-}
-
-void Simulador::LerConexao(int fd) {
-  char bloco[4096];
-  ssize_t n = ::read(fd, bloco, sizeof bloco);
-  if (n > 0) {
-    ReceberRequisicoes(fd, std::string(bloco, static_cast<std::size_t>(n)));
-  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-    FecharConexao(fd, false);
-  }
-}
-
-void Simulador::ReceberRequisicoes(int fd, const std::string& bytes) {
+void Simulador::ReceberRequisicoes(int conexao, const std::string& bytes) {
   const std::string pedido(perfil_.Requisicao());
   const Capacidades& capacidades = RegistroDoModelo(perfil_.modelo).capacidades;
   if (pedido.empty()) return;
-  std::string& buffer = conexoes_[fd];
+  std::string& buffer = conexoes_[conexao];
   buffer += bytes;
   for (const MensagemRecebida& mensagem : SepararMensagens(buffer, pedido, capacidades)) {
     ++requisicoes_;
@@ -169,65 +83,38 @@ void Simulador::ReceberRequisicoes(int fd, const std::string& bytes) {
       }
     }
     if (mensagem.tipo != MensagemRecebida::Tipo::Pedido)
-      ReceberDoOperador(fd, mensagem);
+      ReceberDoOperador(conexao, mensagem);
     else if (!silencio_)
-      pendentes_.push_back({Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), fd});
+      pendentes_.push_back({Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), conexao});
   }
 }
 
-void Simulador::ReceberDoOperador(int fd, const MensagemRecebida& mensagem) {
+void Simulador::ReceberDoOperador(int conexao, const MensagemRecebida& mensagem) {
   std::string resposta;
   if (mensagem.tipo != MensagemRecebida::Tipo::Comando && !silencio_) {
     const bool aceito = mensagem.tipo == MensagemRecebida::Tipo::Preco && !recusarPreco_;
     resposta = std::string(1, aceito ? ACK : NAK);
     pendentes_.push_back(
-        {Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), fd, resposta});
+        {Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), conexao, resposta});
   }
   Responder(LinhaDoRecebido(mensagem, resposta));
 }
 
-void Simulador::FecharConexao(int fd, bool derrubar) {
-  std::erase_if(pendentes_, [fd](const Resposta& r) { return r.conexao == fd; });
-  std::erase_if(pedacos_, [fd](const Pedaco& p) { return p.conexao == fd; });
-  conexoes_.erase(fd);
-  if (fd == mestre_) {
-    // The line hangs up for the client; a fresh pseudo-terminal takes its place.
-    ::close(mestre_);
-    ::close(escravo_);
-    mestre_ = escravo_ = -1;
-    AbrirPseudoTerminal();
-    return;
-  }
-  if (derrubar) {
-    linger semEspera{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &semEspera, sizeof semEspera);
-  }
-  ::close(fd);
-}
-
 void Simulador::FecharTodas(bool derrubar) {
   std::vector<int> abertas;
-  for (const auto& [fd, _] : conexoes_) abertas.push_back(fd);
-  for (int fd : abertas) FecharConexao(fd, derrubar);
-}
-
-void Simulador::EnviarPara(int fd, const std::string& bytes) {
-  const bool socket = fd != mestre_;
-  ssize_t n = socket ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
-                     : ::write(fd, bytes.data(), bytes.size());
-  // A line that nobody reads fills up: its frames are dropped like a real scale's.
-  if (n < 0 && socket && errno != EAGAIN && errno != EINTR) FecharConexao(fd, false);
+  for (const auto& [conexao, _] : conexoes_) abertas.push_back(conexao);
+  for (int conexao : abertas) FecharConexao(conexao, derrubar);
 }
 
 void Simulador::EnviarParaTodas(const std::string& bytes) {
   std::vector<int> abertas;
-  for (const auto& [fd, _] : conexoes_) abertas.push_back(fd);
-  for (int fd : abertas) EnviarPara(fd, bytes);
+  for (const auto& [conexao, _] : conexoes_) abertas.push_back(conexao);
+  for (int conexao : abertas) EnviarPara(conexao, bytes);
 }
 
-void Simulador::Despachar(int fd, const std::string& quadro) {
+void Simulador::Despachar(int conexao, const std::string& quadro) {
   if (perfil_.pedaco <= 0 && opcoes_.baud <= 0) {
-    EnviarPara(fd, quadro);
+    EnviarPara(conexao, quadro);
     return;
   }
   // On a paced line every byte is a piece of its own and is whole one byte time after the last.
@@ -240,14 +127,14 @@ void Simulador::Despachar(int fd, const std::string& quadro) {
   if (!pedacos_.empty()) quando = std::max(quando, pedacos_.back().quando + intervalo);
   const auto tamanho = static_cast<std::size_t>(linha ? 1 : perfil_.pedaco);
   for (std::size_t i = 0; i < quadro.size(); i += tamanho, quando += intervalo)
-    pedacos_.push_back({quando, fd, quadro.substr(i, tamanho)});
+    pedacos_.push_back({quando, conexao, quadro.substr(i, tamanho)});
   EnviarPedacosVencidos();
 }
 
 void Simulador::DespacharParaTodas(const std::string& quadro) {
   std::vector<int> abertas;
-  for (const auto& [fd, _] : conexoes_) abertas.push_back(fd);
-  for (int fd : abertas) Despachar(fd, quadro);
+  for (const auto& [conexao, _] : conexoes_) abertas.push_back(conexao);
+  for (int conexao : abertas) Despachar(conexao, quadro);
 }
 
 void Simulador::EnviarPedacosVencidos() {
@@ -275,12 +162,12 @@ std::string Simulador::QuadroParaEnviar() {
 void Simulador::ResponderVencidas() {
   auto agora = Relogio::now();
   while (!pendentes_.empty() && pendentes_.front().quando <= agora) {
-    int fd = pendentes_.front().conexao;
+    int conexao = pendentes_.front().conexao;
     std::string fixa = pendentes_.front().fixa;
     pendentes_.pop_front();
-    if (silencio_ || !conexoes_.count(fd)) continue;
+    if (silencio_ || !conexoes_.count(conexao)) continue;
     std::string quadro = fixa.empty() ? QuadroParaEnviar() : fixa;
-    if (!quadro.empty()) Despachar(fd, quadro);
+    if (!quadro.empty()) Despachar(conexao, quadro);
   }
   EnviarPedacosVencidos();
   if (opcoes_.continuoMs > 0 && agora >= proximoContinuo_) {
@@ -398,60 +285,19 @@ std::string Simulador::Executar(const std::string& linha) {
   return "ERRO comando desconhecido: " + comando;
 }
 
-bool Simulador::LerEntrada() {
-  char bloco[1024];
-  ssize_t n = ::read(0, bloco, sizeof bloco);
-  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
-  if (n > 0) entrada_.append(bloco, static_cast<std::size_t>(n));
+void Simulador::ExecutarLinhasDaEntrada() {
   for (std::size_t fim; !encerrar_ && (fim = entrada_.find('\n')) != std::string::npos;) {
     std::string linha = entrada_.substr(0, fim);
     entrada_.erase(0, fim + 1);
     if (!Aparar(linha).empty()) Responder(Executar(linha));
   }
-  return true;
 }
 
 int Simulador::Executar() {
-  ::signal(SIGPIPE, SIG_IGN);
-  struct sigaction acao {};
-  acao.sa_handler = AoReceberSinal;
-  ::sigaction(SIGTERM, &acao, nullptr);
-  ::sigaction(SIGINT, &acao, nullptr);
-  // The signals are let in only while waiting, so none is lost between a check and the wait.
-  sigset_t fim, livre;
-  sigemptyset(&fim);
-  sigaddset(&fim, SIGTERM);
-  sigaddset(&fim, SIGINT);
-  ::sigprocmask(SIG_BLOCK, &fim, &livre);
-  sigdelset(&livre, SIGTERM);
-  sigdelset(&livre, SIGINT);
-
+  PrepararEspera();
   Responder("PORTA " + TextoDaPorta());
   proximoContinuo_ = Relogio::now() + std::chrono::milliseconds(opcoes_.continuoMs);
-  bool entradaAberta = true;
-  while (!encerrar_ && !sinalDeFim) {
-    std::vector<pollfd> espera;
-    if (entradaAberta) espera.push_back({0, POLLIN, 0});
-    if (ouvinte_ >= 0) espera.push_back({ouvinte_, POLLIN, 0});
-    for (const auto& [fd, _] : conexoes_) espera.push_back({fd, POLLIN, 0});
-    const long long us = EsperaUs();
-    timespec limite{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000L};
-    int r = ::ppoll(espera.data(), espera.size(), us < 0 ? nullptr : &limite, &livre);
-    if (r < 0 && errno != EINTR) FalhaDoSistema("poll");
-    for (const auto& p : espera) {
-      if (r <= 0 || p.revents == 0) continue;
-      if (p.fd == 0) {
-        entradaAberta = LerEntrada();
-        // Standard input ending is the end of the simulator.
-        if (!entradaAberta) encerrar_ = true;
-      } else if (p.fd == ouvinte_) {
-        Aceitar();
-      } else if (conexoes_.count(p.fd)) {
-        LerConexao(p.fd);
-      }
-    }
-    ResponderVencidas();
-  }
+  while (!encerrar_ && Esperar(EsperaUs())) ResponderVencidas();
   return codigoSaida_;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,8 @@ struct OpcoesSimulador {
 
 inline constexpr int kSaidaSobreposicao = 3;
 
-// One simulated scale on a pseudo-terminal or a TCP port on loopback. A single thread waits on
-// poll() for requests, commands on standard input and the next timed frame: it never spins.
+// One simulated scale on a pseudo-terminal or a TCP port on loopback. A single thread waits for
+// requests, commands on standard input and the next timed frame together: it never spins.
 class Simulador {
  public:
   Simulador(const PerfilSimulado& perfil, const OpcoesSimulador& opcoes);
@@ -37,7 +38,8 @@ class Simulador {
   Simulador(const Simulador&) = delete;
   Simulador& operator=(const Simulador&) = delete;
 
-  // Prints the ready line and serves until standard input ends, "sair", SIGTERM or SIGINT.
+  // Prints the ready line and serves until standard input ends, "sair", SIGTERM or SIGINT
+  // (Ctrl-C on Windows).
   int Executar();
 
  private:
@@ -54,22 +56,35 @@ class Simulador {
     std::string bytes;
   };
 
-  void AbrirPseudoTerminal();
-  void AbrirTcp();
+  // What the system provides, in simulador_linux.cpp and simulador_windows.cpp: the line and
+  // its connections (each known by a number), standard input and the wait on all of them.
+  struct Plataforma;
+  struct ApagarPlataforma {
+    void operator()(Plataforma* plataforma) const;
+  };
+  void AbrirLinha();
   std::string TextoDaPorta() const;
+  void PrepararEspera();
+  // Waits for the next event or `us` microseconds (-1: no limit) and handles what arrived;
+  // false once a stop was asked for.
+  bool Esperar(long long us);
   void Aceitar();
-  void LerConexao(int fd);
-  void ReceberRequisicoes(int fd, const std::string& bytes);
-  // A price or a command: printed, and a price answered like a request.
-  void ReceberDoOperador(int fd, const MensagemRecebida& mensagem);
-  void FecharConexao(int fd, bool derrubar);
-  void FecharTodas(bool derrubar);
+  void LerConexao(int conexao);
+  // Reads what standard input has; false once it has ended.
   bool LerEntrada();
+  void FecharConexao(int conexao, bool derrubar);
+  void EnviarPara(int conexao, const std::string& bytes);
+
+  void ReceberRequisicoes(int conexao, const std::string& bytes);
+  // A price or a command: printed, and a price answered like a request.
+  void ReceberDoOperador(int conexao, const MensagemRecebida& mensagem);
+  void FecharTodas(bool derrubar);
+  // Runs each whole line of entrada_, answering on standard output.
+  void ExecutarLinhasDaEntrada();
   std::string Executar(const std::string& linha);
-  void EnviarPara(int fd, const std::string& bytes);
   void EnviarParaTodas(const std::string& bytes);
   // Sends a frame at once or, for a model that answers in pieces, schedules its pieces.
-  void Despachar(int fd, const std::string& quadro);
+  void Despachar(int conexao, const std::string& quadro);
   void DespacharParaTodas(const std::string& quadro);
   void EnviarPedacosVencidos();
   std::string QuadroAtual() const;
@@ -92,11 +107,6 @@ class Simulador {
   bool recusarPreco_ = false;
   // A row of the model's table, answered as it stands in place of the built frame.
   std::optional<std::string> fixo_;
-  int mestre_ = -1;
-  int escravo_ = -1;
-  std::string caminhoEscravo_;
-  int ouvinte_ = -1;
-  int portaOuvida_ = 0;
   // Open connections and the bytes of a request that may still be arriving.
   std::map<int, std::string> conexoes_;
   std::deque<Resposta> pendentes_;
@@ -108,6 +118,7 @@ class Simulador {
   int codigoSaida_ = 0;
   long requisicoes_ = 0;
   long sobreposicoes_ = 0;
+  std::unique_ptr<Plataforma, ApagarPlataforma> plataforma_;
 };
 
 }  // namespace tarvex::simulacao
