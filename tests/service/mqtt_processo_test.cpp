@@ -214,6 +214,13 @@ TEST(MqttProcesso, RetidosAoConectarPesoSoNaMudancaEOfflinePelaUltimaVontade) {
   ASSERT_TRUE(servico.pronto) << servico.servico->Saida();
   ASSERT_TRUE(servico.AguardarLinha("conectado")) << servico.Log();
 
+  {
+    // The service has said all three before the dashboard below comes.
+    AssinanteMqtt primeiro(broker.porta, "tarvex/caixa1/#");
+    ASSERT_TRUE(primeiro.Aguardar("tarvex/caixa1/servico", "online") &&
+                primeiro.Aguardar("tarvex/caixa1/status", R"({"Status":"Conectado"})") &&
+                primeiro.Aguardar("tarvex/caixa1/peso", R"({"peso":1.5})"));
+  }
   // A dashboard that comes later sees the last state at once, from the broker's retained copies.
   AssinanteMqtt painel(broker.porta, "tarvex/caixa1/#");
   auto online = painel.Aguardar("tarvex/caixa1/servico", "online");
