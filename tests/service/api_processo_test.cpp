@@ -134,7 +134,10 @@ TEST_F(ApiProcesso, ParamUpdateReleOArquivoEOVigiaMudaAPorta) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "");
-  EXPECT_NE(Log().find("PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO ATUAL"), std::string::npos);
+  // The log's writer appends the line a moment after the route said it.
+  EXPECT_TRUE(teste::EsperarAte([&] {
+    return Log().find("PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO ATUAL") != std::string::npos;
+  }));
 
   ASSERT_TRUE(teste::EsperarAte([&] { return teste::AceitaConexao(novaPorta); }, 5s))
       << "the watchdog moves the listener at its next pass";
