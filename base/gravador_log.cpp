@@ -17,17 +17,12 @@ void AnexarAoArquivo(const std::string& arquivo, const std::vector<const std::st
 }  // namespace
 
 GravadorDeLog::~GravadorDeLog() {
-  {
-    std::lock_guard trava(mutex_);
-    encerrar_ = true;
-  }
-  temTexto_.notify_one();
-  if (fio_.joinable()) fio_.join();
+  fio_.Parar();
 }
 
 void GravadorDeLog::Anexar(std::string arquivo, std::string texto) {
   {
-    std::lock_guard trava(mutex_);
+    auto trava = fio_.Travar();
     if (fila_.size() >= kMaximoNaFila) {
       ++deixados_;
       return;
@@ -40,21 +35,22 @@ void GravadorDeLog::Anexar(std::string arquivo, std::string texto) {
     }
     fila_.push_back({std::move(arquivo), std::move(texto)});
     ++anexados_;
-    if (!fio_.joinable()) fio_ = std::thread([this] { Gravar(); });
+    if (!fio_.Iniciado()) fio_.Iniciar([this] { Gravar(); });
   }
-  temTexto_.notify_one();
+  fio_.Avisar();
 }
 
 void GravadorDeLog::Descarregar() {
-  std::unique_lock trava(mutex_);
+  auto trava = fio_.Travar();
   const std::uint64_t alvo = anexados_;
   gravou_.wait(trava, [&] { return gravados_ >= alvo; });
 }
 
 void GravadorDeLog::Gravar() {
-  std::unique_lock trava(mutex_);
+  auto trava = fio_.Travar();
   for (;;) {
-    temTexto_.wait(trava, [this] { return encerrar_ || !fila_.empty(); });
+    // After the stop it still writes what is queued.
+    fio_.Aguardar(trava, [this] { return !fila_.empty(); });
     if (fila_.empty()) return;
     std::deque<Texto> lote;
     lote.swap(fila_);

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "base/fio.h"
 
 namespace tarvex {
 
@@ -36,15 +36,13 @@ class GravadorDeLog {
 
   void Gravar();
 
-  std::mutex mutex_;
-  std::condition_variable temTexto_;
+  // The queue and its counts are under fio_'s lock.
   std::condition_variable gravou_;
   std::deque<Texto> fila_;
   std::uint64_t anexados_ = 0;
   std::uint64_t gravados_ = 0;
   std::size_t deixados_ = 0;
-  bool encerrar_ = false;
-  std::thread fio_;
+  Fio fio_;
 };
 
 }  // namespace tarvex

@@ -13,14 +13,12 @@
 #include <QVBoxLayout>
 #include <cctype>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "base/conversoes.h"
+#include "base/fio.h"
 #include "base/regional.h"
 #include "configtool/apoio_qt.h"
 #include "scale/conversoes_balanca.h"
@@ -32,31 +30,27 @@ namespace tarvex {
 // lets the queued ones finish, so a scale is never left in the middle of an exchange.
 class FilaDaBalanca {
  public:
-  FilaDaBalanca() : thread_(&FilaDaBalanca::Executar, this) {}
-  ~FilaDaBalanca() {
-    {
-      std::lock_guard trava(mutex_);
-      encerrar_ = true;
-    }
-    sinal_.notify_one();
-    thread_.join();
+  FilaDaBalanca() {
+    fio_.Iniciar([this] { Executar(); });
   }
+  ~FilaDaBalanca() { fio_.Parar(); }
   FilaDaBalanca(const FilaDaBalanca&) = delete;
   FilaDaBalanca& operator=(const FilaDaBalanca&) = delete;
 
   void Enfileirar(std::function<void()> tarefa) {
     {
-      std::lock_guard trava(mutex_);
+      auto trava = fio_.Travar();
       tarefas_.push_back(std::move(tarefa));
     }
-    sinal_.notify_one();
+    fio_.Avisar();
   }
 
  private:
   void Executar() {
-    std::unique_lock trava(mutex_);
+    auto trava = fio_.Travar();
     for (;;) {
-      sinal_.wait(trava, [this] { return encerrar_ || !tarefas_.empty(); });
+      // After the stop it still runs what is queued.
+      fio_.Aguardar(trava, [this] { return !tarefas_.empty(); });
       if (tarefas_.empty()) return;
       auto tarefa = std::move(tarefas_.front());
       tarefas_.pop_front();
@@ -66,11 +60,9 @@ class FilaDaBalanca {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable sinal_;
+  // Under fio_'s lock.
   std::deque<std::function<void()>> tarefas_;
-  bool encerrar_ = false;
-  std::thread thread_;
+  Fio fio_;
 };
 
 namespace {

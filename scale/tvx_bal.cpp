@@ -43,19 +43,9 @@ TTvxBAL::~TTvxBAL() {
   } catch (const std::exception&) {
     // Closing ignores errors; the component goes away anyway.
   }
-  {
-    std::lock_guard trava(timer_->mutex);
-    timer_->encerrar = true;
-  }
-  timer_->sinal.notify_all();
-  if (fioTimer_.joinable()) {
-    // A reading handler that frees its own component runs on the timer thread: the thread ends
-    // by itself on the shared state once the handler returns.
-    if (fioTimer_.get_id() == std::this_thread::get_id())
-      fioTimer_.detach();
-    else
-      fioTimer_.join();
-  }
+  // A reading handler that frees its own component runs on the timer thread: the thread is not
+  // waited for then, and ends by itself on the shared state once the handler returns.
+  timer_->fio.Parar();
 }
 
 TTvxBALModelo TTvxBAL::Modelo() const {
@@ -306,28 +296,28 @@ void TTvxBAL::EnviarComando(ComandoOperador comando) {
 void TTvxBAL::AvaliarTimer() {
   const bool habilitar = fsMonitorarBalanca && fsAtivo && fsIntervalo > 0;
   {
-    std::lock_guard trava(timer_->mutex);
+    auto trava = timer_->fio.Travar();
     timer_->habilitado = habilitar;
     timer_->periodo = fsIntervalo;
     ++timer_->geracao;
-    if (habilitar && !fioTimer_.joinable())
-      fioTimer_ = std::thread(&TTvxBAL::ExecutarTimer, this, timer_);
+    if (habilitar && !timer_->fio.Iniciado())
+      timer_->fio.Iniciar([this, estado = timer_] { ExecutarTimer(this, estado); });
   }
-  timer_->sinal.notify_all();
+  timer_->fio.Avisar();
 }
 
 void TTvxBAL::ExecutarTimer(TTvxBAL* bal, std::shared_ptr<EstadoTimer> estado) {
-  std::unique_lock trava(estado->mutex);
-  while (!estado->encerrar) {
+  Fio& fio = estado->fio;
+  auto trava = fio.Travar();
+  while (!fio.ParadaSolicitada()) {
     if (!estado->habilitado) {
-      estado->sinal.wait(trava);
+      fio.Aguardar(trava, [&] { return estado->habilitado; });
       continue;
     }
     const unsigned geracao = estado->geracao;
-    const auto prazo =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(estado->periodo);
-    if (estado->sinal.wait_until(trava, prazo,
-                                 [&] { return estado->encerrar || estado->geracao != geracao; }))
+    const auto prazo = Fio::Relogio::now() + std::chrono::milliseconds(estado->periodo);
+    if (fio.AguardarAte(trava, prazo, [&] { return estado->geracao != geracao; }) ||
+        fio.ParadaSolicitada())
       continue;
     trava.unlock();
     bal->TratarTimer(estado);
@@ -343,8 +333,8 @@ void TTvxBAL::TratarTimer(const std::shared_ptr<EstadoTimer>& estado) {
   {
     std::lock_guard trava(mutex_);
     {
-      std::lock_guard travaTimer(estado->mutex);
-      if (!estado->habilitado || estado->encerrar) return;
+      auto travaTimer = estado->fio.Travar();
+      if (!estado->habilitado || estado->fio.ParadaSolicitada()) return;
     }
     try {
       if (!fsDevice.Ativo() || fsDevice.BytesParaLer() <= 0) return;
@@ -361,7 +351,7 @@ void TTvxBAL::TratarTimer(const std::shared_ptr<EstadoTimer>& estado) {
     aoLer(peso, resposta);
   } catch (...) {
     // A failing handler stops the ticks until the monitoring is set up again.
-    std::lock_guard travaTimer(estado->mutex);
+    auto travaTimer = estado->fio.Travar();
     estado->habilitado = false;
   }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,8 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "base/fio.h"
 #include "base/gravador_log.h"
 #include "scale/device/tvx_device.h"
 #include "scale/modelos.h"
@@ -109,13 +108,12 @@ class TTvxBAL {
   // period is above 0. Called with mutex_ held.
   void AvaliarTimer();
 
-  // The timer thread's own state, shared with the thread: a reading handler may free the
-  // component on that thread, and the thread must still find its flags afterwards.
+  // The timer thread and its state, shared with the thread: a reading handler may free the
+  // component on that thread, and the thread must still find its flags afterwards. The flags are
+  // under the Fio's lock.
   struct EstadoTimer {
-    std::mutex mutex;
-    std::condition_variable sinal;
+    Fio fio;
     bool habilitado = false;
-    bool encerrar = false;
     int periodo = 200;
     unsigned geracao = 0;
   };
@@ -135,9 +133,8 @@ class TTvxBAL {
   int fsIntervalo = 200;
   mutable std::mutex mutex_;
 
-  // The timer thread sleeps on the condition; any change of its settings or a stop wakes it.
+  // The timer thread waits on its Fio; any change of its settings or a stop wakes it.
   const std::shared_ptr<EstadoTimer> timer_ = std::make_shared<EstadoTimer>();
-  std::thread fioTimer_;
 };
 
 }  // namespace tarvex

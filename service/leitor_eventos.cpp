@@ -17,27 +17,21 @@ bool MonitorAlimentaEventos() {
 }
 
 LeitorEventos::LeitorEventos(std::shared_ptr<CentralLeituras> central)
-    : central_(std::move(central)),
-      fio_([this](std::stop_token parada) { Executar(std::move(parada)); }) {}
+    : central_(std::move(central)) {
+  fio_.Iniciar([this] { Executar(); });
+}
 
 LeitorEventos::~LeitorEventos() {
-  fio_.request_stop();
-  if (fio_.joinable()) fio_.join();
+  fio_.Parar();
 }
 
-bool LeitorEventos::Pausar(std::stop_token parada, int milissegundos) {
-  std::unique_lock trava(mutex_);
-  sinal_.wait_for(trava, parada, std::chrono::milliseconds(milissegundos), [] { return false; });
-  return !parada.stop_requested();
-}
-
-void LeitorEventos::Executar(std::stop_token parada) {
-  while (central_->AguardarAssinante(parada)) {
+void LeitorEventos::Executar() {
+  while (central_->AguardarAssinante(fio_.Parada())) {
     const int intervalo = ConfigService.Copia().IntervaloEventosMs;
     auto balanca = BalancaService.Obter();
     if (balanca && !ServicoPausado && !MonitorAlimentaEventos()) balanca->LerPesoEventos();
     balanca.reset();
-    if (!Pausar(parada, intervalo)) return;
+    if (!fio_.Dormir(std::chrono::milliseconds(intervalo))) return;
   }
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "base/fio.h"
 #include "service/central_leituras.h"
 
 namespace tarvex {
@@ -22,13 +20,10 @@ class LeitorEventos {
   LeitorEventos& operator=(const LeitorEventos&) = delete;
 
  private:
-  void Executar(std::stop_token parada);
-  bool Pausar(std::stop_token parada, int milissegundos);
+  void Executar();
 
   std::shared_ptr<CentralLeituras> central_;
-  std::mutex mutex_;
-  std::condition_variable_any sinal_;
-  std::jthread fio_;
+  Fio fio_;
 };
 
 // Whether the service's monitors feed the hub now, so the stream needs no reads of its own.

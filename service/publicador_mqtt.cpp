@@ -116,24 +116,22 @@ void IniciarBiblioteca() {
 
 PublicadorMqtt::PublicadorMqtt(TConfigMqtt config, std::string base,
                                std::shared_ptr<CentralLeituras> central)
-    : config_(std::move(config)),
-      base_(std::move(base)),
-      central_(std::move(central)),
-      fio_([this](std::stop_token parada) { Executar(std::move(parada)); }) {}
+    : config_(std::move(config)), base_(std::move(base)), central_(std::move(central)) {
+  fio_.Iniciar([this] { Executar(); });
+}
 
 PublicadorMqtt::~PublicadorMqtt() {
-  fio_.request_stop();
-  if (fio_.joinable()) fio_.join();
+  fio_.Parar();
   if (cliente_) mosquitto_destroy(cliente_);
 }
 
 bool PublicadorMqtt::Conectado() const {
-  std::lock_guard trava(mutex_);
+  auto trava = fio_.Travar();
   return sessao_ == Sessao::Conectada;
 }
 
 std::size_t PublicadorMqtt::Descartados() const {
-  std::lock_guard trava(mutex_);
+  auto trava = fio_.Travar();
   return descartados_;
 }
 
@@ -181,7 +179,7 @@ bool PublicadorMqtt::Preparar() {
   return true;
 }
 
-void PublicadorMqtt::Executar(std::stop_token parada) {
+void PublicadorMqtt::Executar() {
   if (!Preparar()) return;
   assinatura_ = central_->Assinar();
   if (!assinatura_) {
@@ -189,34 +187,34 @@ void PublicadorMqtt::Executar(std::stop_token parada) {
     return;
   }
   assinatura_->DefinirAviso([this] {
-    std::lock_guard trava(mutex_);
+    auto trava = fio_.Travar();
     haEventos_ = true;
-    sinal_.notify_all();
+    fio_.Avisar();
   });
   auto pausa = std::chrono::duration_cast<std::chrono::milliseconds>(kPrimeiraPausa);
-  while (!parada.stop_requested()) {
+  while (!fio_.ParadaSolicitada()) {
     if (IniciarSessao()) {
       const auto limite = Relogio::now() + kEsperaConexao;
       Sessao sessao = Sessao::Conectando;
       while (sessao == Sessao::Conectando && Relogio::now() < limite &&
-             Aguardar(parada, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  limite - Relogio::now()))) {
+             Aguardar(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()))) {
         TratarEventos();
-        std::lock_guard trava(mutex_);
+        auto trava = fio_.Travar();
         sessao = sessao_;
       }
       if (sessao == Sessao::Conectada) {
         pausa = std::chrono::duration_cast<std::chrono::milliseconds>(kPrimeiraPausa);
         PublicarEstado();
-        while (Aguardar(parada, std::chrono::hours(24))) {
+        while (Aguardar(std::chrono::hours(24))) {
           TratarEventos();
           TratarComandos();
-          std::lock_guard trava(mutex_);
+          auto trava = fio_.Travar();
           if (sessao_ != Sessao::Conectada) break;
         }
       }
-      if (!parada.stop_requested()) {
-        std::unique_lock trava(mutex_);
+      if (!fio_.ParadaSolicitada()) {
+        auto trava = fio_.Travar();
         const bool perdida = sessao == Sessao::Conectada;
         const int recusa = codigoConexao_;
         const int queda = codigoQueda_;
@@ -231,11 +229,10 @@ void PublicadorMqtt::Executar(std::stop_token parada) {
                            : "MQTT: falha ao conectar ao servidor " + Endereco() + " - " + motivo);
       }
     }
-    EncerrarSessao(parada.stop_requested());
+    EncerrarSessao(fio_.ParadaSolicitada());
     const auto fim = Relogio::now() + pausa;
     while (Relogio::now() < fim &&
-           Aguardar(parada,
-                    std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now())))
+           Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now())))
       TratarEventos();
     pausa = std::min(pausa * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kMaiorPausa));
   }
@@ -245,7 +242,7 @@ void PublicadorMqtt::Executar(std::stop_token parada) {
 
 bool PublicadorMqtt::IniciarSessao() {
   {
-    std::lock_guard trava(mutex_);
+    auto trava = fio_.Travar();
     sessao_ = Sessao::Conectando;
     codigoConexao_ = 0;
     codigoQueda_ = 0;
@@ -253,7 +250,7 @@ bool PublicadorMqtt::IniciarSessao() {
   }
   if (auto erro = Inalcancavel(config_.Servidor, config_.Porta, kEsperaTcp)) {
     RegistrarFalha("MQTT: falha ao conectar ao servidor " + Endereco() + " - " + *erro);
-    std::lock_guard trava(mutex_);
+    auto trava = fio_.Travar();
     sessao_ = Sessao::Parada;
     return false;
   }
@@ -263,7 +260,7 @@ bool PublicadorMqtt::IniciarSessao() {
   if (codigo == MOSQ_ERR_SUCCESS) return true;
   std::string motivo = TextoDaFalha(codigo);
   {
-    std::lock_guard trava(mutex_);
+    auto trava = fio_.Travar();
     if (!erroBiblioteca_.empty()) motivo = erroBiblioteca_;
     sessao_ = Sessao::Parada;
   }
@@ -274,7 +271,7 @@ bool PublicadorMqtt::IniciarSessao() {
 void PublicadorMqtt::EncerrarSessao(bool avisarSaida) {
   bool ativa;
   {
-    std::lock_guard trava(mutex_);
+    auto trava = fio_.Travar();
     ativa = sessao_ != Sessao::Parada;
     avisarSaida = avisarSaida && sessao_ == Sessao::Conectada;
   }
@@ -282,23 +279,23 @@ void PublicadorMqtt::EncerrarSessao(bool avisarSaida) {
   if (avisarSaida) {
     Publicar("servico", "offline");
     mosquitto_disconnect(cliente_);
-    std::unique_lock trava(mutex_);
-    sinal_.wait_for(trava, kEsperaSaida, [this] { return sessao_ != Sessao::Conectada; });
+    auto trava = fio_.Travar();
+    fio_.AguardarMesmoParando(trava, kEsperaSaida, [this] { return sessao_ != Sessao::Conectada; });
   } else {
     mosquitto_disconnect(cliente_);
   }
   mosquitto_loop_stop(cliente_, true);
-  std::lock_guard trava(mutex_);
+  auto trava = fio_.Travar();
   sessao_ = Sessao::Parada;
 }
 
-bool PublicadorMqtt::Aguardar(std::stop_token parada, std::chrono::milliseconds limite) {
-  std::unique_lock trava(mutex_);
+bool PublicadorMqtt::Aguardar(std::chrono::milliseconds limite) {
+  auto trava = fio_.Travar();
   Sessao antes = sessao_;
-  sinal_.wait_for(trava, parada, limite,
-                  [&] { return haEventos_ || !comandos_.empty() || sessao_ != antes; });
+  fio_.AguardarPor(trava, limite,
+                   [&] { return haEventos_ || !comandos_.empty() || sessao_ != antes; });
   haEventos_ = false;
-  return !parada.stop_requested();
+  return !fio_.ParadaSolicitada();
 }
 
 void PublicadorMqtt::TratarEventos() {
@@ -313,7 +310,7 @@ void PublicadorMqtt::TratarEventos() {
       }
       bool& pendente = peso ? pesoPendente_ : statusPendente_;
       if (pendente) {
-        std::lock_guard trava(mutex_);
+        auto trava = fio_.Travar();
         ++descartados_;
       }
       pendente = true;
@@ -345,7 +342,7 @@ void PublicadorMqtt::TratarComandos() {
   for (;;) {
     MensagemMqtt mensagem;
     {
-      std::lock_guard trava(mutex_);
+      auto trava = fio_.Travar();
       if (comandos_.empty()) return;
       mensagem = std::move(comandos_.front());
       comandos_.pop_front();
@@ -399,20 +396,20 @@ std::string PublicadorMqtt::TextoDaFalha(int codigo) {
 
 void PublicadorMqtt::AoConectar(struct mosquitto*, void* dono, int codigo) {
   auto* self = static_cast<PublicadorMqtt*>(dono);
-  std::lock_guard trava(self->mutex_);
+  auto trava = self->fio_.Travar();
   if (self->sessao_ != Sessao::Conectando) return;
   self->codigoConexao_ = codigo;
   self->sessao_ = codigo == 0 ? Sessao::Conectada : Sessao::Perdida;
-  self->sinal_.notify_all();
+  self->fio_.Avisar();
 }
 
 void PublicadorMqtt::AoDesconectar(struct mosquitto*, void* dono, int codigo) {
   auto* self = static_cast<PublicadorMqtt*>(dono);
-  std::lock_guard trava(self->mutex_);
+  auto trava = self->fio_.Travar();
   if (self->sessao_ != Sessao::Conectando && self->sessao_ != Sessao::Conectada) return;
   self->codigoQueda_ = codigo;
   self->sessao_ = Sessao::Perdida;
-  self->sinal_.notify_all();
+  self->fio_.Avisar();
 }
 
 void PublicadorMqtt::AoReceber(struct mosquitto*, void* dono,
@@ -425,10 +422,10 @@ void PublicadorMqtt::AoReceber(struct mosquitto*, void* dono,
   if (mensagem->payload)
     recebida.Corpo.assign(static_cast<const char*>(mensagem->payload),
                           static_cast<std::size_t>(mensagem->payloadlen));
-  std::lock_guard trava(self->mutex_);
+  auto trava = self->fio_.Travar();
   if (self->comandos_.size() >= kMaxComandos) return;
   self->comandos_.push_back(std::move(recebida));
-  self->sinal_.notify_all();
+  self->fio_.Avisar();
 }
 
 // The library tells why a TLS handshake failed only through its log.
@@ -437,7 +434,7 @@ void PublicadorMqtt::AoRegistrar(struct mosquitto*, void* dono, int nivel, const
   std::string_view linha = texto;
   if (linha.starts_with("Error: ")) linha.remove_prefix(7);
   auto* self = static_cast<PublicadorMqtt*>(dono);
-  std::lock_guard trava(self->mutex_);
+  auto trava = self->fio_.Travar();
   if (self->erroBiblioteca_.empty())
     self->erroBiblioteca_ =
         (self->config_.CertificadoCA.empty() ? "" : "TLS recusado: ") + std::string(linha);

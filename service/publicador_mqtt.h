@@ -5,16 +5,13 @@
 // operator routes' commands from the broker.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "base/configuracao.h"
+#include "base/fio.h"
 #include "service/central_leituras.h"
 
 struct mosquitto;
@@ -60,13 +57,13 @@ class PublicadorMqtt {
  private:
   enum class Sessao { Parada, Conectando, Conectada, Perdida };
 
-  void Executar(std::stop_token parada);
+  void Executar();
   bool Preparar();
   bool IniciarSessao();
   void EncerrarSessao(bool avisarSaida);
   // Waits for something to do (an event, a command, the session's change) up to `limite`;
   // false once a stop was requested.
-  bool Aguardar(std::stop_token parada, std::chrono::milliseconds limite);
+  bool Aguardar(std::chrono::milliseconds limite);
   void TratarEventos();
   void TratarComandos();
   void PublicarEstado();
@@ -86,8 +83,8 @@ class PublicadorMqtt {
   std::shared_ptr<Assinatura> assinatura_;
   struct mosquitto* cliente_ = nullptr;
 
-  mutable std::mutex mutex_;
-  std::condition_variable_any sinal_;
+  // The publisher's thread; what follows, up to the thread's own part, is under its lock.
+  Fio fio_;
   bool haEventos_ = false;
   Sessao sessao_ = Sessao::Parada;
   int codigoConexao_ = 0;
@@ -102,8 +99,6 @@ class PublicadorMqtt {
   bool statusPendente_ = false;
   bool pesoPendente_ = false;
   std::string ultimaFalha_;
-
-  std::jthread fio_;
 };
 
 }  // namespace tarvex

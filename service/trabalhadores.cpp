@@ -11,7 +11,7 @@ Trabalhadores::~Trabalhadores() {
 }
 
 void Trabalhadores::Enfileirar(std::function<void()> tarefa) {
-  std::lock_guard trava(mutex_);
+  auto trava = vigia_.Travar();
   if (encerrar_) return;
   tarefas_.push_back({std::move(tarefa), Relogio::now()});
   if (livres_ >= tarefas_.size()) {
@@ -19,27 +19,26 @@ void Trabalhadores::Enfileirar(std::function<void()> tarefa) {
   } else if (vivos_ < limites_.nucleo && vivos_ < limites_.maximo) {
     IniciarTrabalhador();
   } else if (vivos_ < limites_.maximo) {
-    if (!vigia_.joinable()) vigia_ = std::thread([this] { Vigiar(); });
-    sinalVigia_.notify_one();
+    if (!vigia_.Iniciado()) vigia_.Iniciar([this] { Vigiar(); });
+    ++chegadas_;
+    vigia_.Avisar();
   }
 }
 
 std::size_t Trabalhadores::Vivos() {
-  std::lock_guard trava(mutex_);
+  auto trava = vigia_.Travar();
   return vivos_;
 }
 
 void Trabalhadores::Encerrar() {
-  std::thread vigia;
   {
-    std::unique_lock trava(mutex_);
+    auto trava = vigia_.Travar();
     encerrar_ = true;
     sinal_.notify_all();
-    sinalVigia_.notify_all();
+    vigia_.SolicitarParada();
     fim_.wait(trava, [this] { return vivos_ == 0; });
-    vigia.swap(vigia_);
   }
-  if (vigia.joinable()) vigia.join();
+  vigia_.Parar();
 }
 
 // With the lock held.
@@ -50,7 +49,7 @@ void Trabalhadores::IniciarTrabalhador() {
 }
 
 void Trabalhadores::Trabalhar() {
-  std::unique_lock trava(mutex_);
+  auto trava = vigia_.Travar();
   for (;;) {
     ++livres_;
     const bool temTarefa = sinal_.wait_for(trava, limites_.ociosidade,
@@ -70,19 +69,21 @@ void Trabalhadores::Trabalhar() {
 
 // Starts a worker for a task that waited its patience out with every worker busy.
 void Trabalhadores::Vigiar() {
-  std::unique_lock trava(mutex_);
-  while (!encerrar_) {
+  auto trava = vigia_.Travar();
+  while (!vigia_.ParadaSolicitada()) {
+    const std::size_t chegadas = chegadas_;
+    const auto outraChegada = [&] { return chegadas_ != chegadas; };
     if (tarefas_.size() <= livres_ || vivos_ >= limites_.maximo) {
-      sinalVigia_.wait(trava);
+      vigia_.Aguardar(trava, outraChegada);
       continue;
     }
     const auto prazo = tarefas_.front().chegada + limites_.paciencia;
     if (Relogio::now() >= prazo) {
       IniciarTrabalhador();
       // The new worker counts as free once it runs; give it the time to.
-      sinalVigia_.wait_for(trava, limites_.paciencia);
+      vigia_.AguardarPor(trava, limites_.paciencia, outraChegada);
     } else {
-      sinalVigia_.wait_until(trava, prazo);
+      vigia_.AguardarAte(trava, prazo, outraChegada);
     }
   }
 }

@@ -6,7 +6,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "base/fio.h"
 
 namespace tarvex {
 
@@ -47,15 +48,16 @@ class Trabalhadores {
   void Vigiar();
 
   const Limites limites_;
-  std::mutex mutex_;
+  // The thread that watches the queue; its lock guards the whole pool.
+  Fio vigia_;
   std::condition_variable sinal_;
-  std::condition_variable sinalVigia_;
   std::condition_variable fim_;
   std::deque<Tarefa> tarefas_;
   std::size_t vivos_ = 0;
   std::size_t livres_ = 0;
+  // Tasks queued so far: the watcher looks again at each one.
+  std::size_t chegadas_ = 0;
   bool encerrar_ = false;
-  std::thread vigia_;
 };
 
 }  // namespace tarvex

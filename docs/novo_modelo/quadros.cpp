@@ -37,7 +37,7 @@ const CasoDeQuadro kQuadros[] = {
 
 // Puts the model on the list that the table test, the simulator and the fuzz seeds go through.
 // .pedaco sends the frames in pieces, as a slow serial line delivers them.
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balXxx,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balXxx,
                                    .quadros = kQuadros,
                                    .quadro = QuadroXxx,
                                    .leitura = LeituraXxx}};

@@ -12,7 +12,7 @@ std::vector<PerfilSimulado>& Perfis() {
 
 }  // namespace
 
-RegistroDeQuadros::RegistroDeQuadros(const PerfilSimulado& perfil) {
+InscricaoDePerfil::InscricaoDePerfil(const PerfilSimulado& perfil) {
   auto& perfis = Perfis();
   auto depois = std::find_if(perfis.begin(), perfis.end(),
                              [&](const PerfilSimulado& p) { return p.modelo > perfil.modelo; });

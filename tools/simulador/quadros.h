@@ -18,7 +18,7 @@
 //     reading the driver must give;
 //   - one small function that builds its frame for any weight and situation, so the simulator
 //     plays "peso 12,5"; the table's rows are played as they stand ("tabela N");
-//   - one RegistroDeQuadros that puts both on the list below. Nothing else names the model.
+//   - one InscricaoDePerfil that puts both on the list below. Nothing else names the model.
 namespace tarvex::simulacao {
 
 enum class SituacaoBalanca { Estavel, Instavel, Negativo, Sobrecarga };
@@ -97,8 +97,8 @@ struct PerfilSimulado {
 inline constexpr int kIntervaloPedacosMs = 10;
 
 // Puts a model's profile on the list; one static instance per frame file.
-struct RegistroDeQuadros {
-  explicit RegistroDeQuadros(const PerfilSimulado& perfil);
+struct InscricaoDePerfil {
+  explicit InscricaoDePerfil(const PerfilSimulado& perfil);
 };
 
 // Every model's profile, in the order of the models.

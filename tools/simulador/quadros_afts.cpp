@@ -50,7 +50,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balAFTS,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balAFTS,
                                    .quadros = kQuadros,
                                    .quadro = QuadroAFTS,
                                    .leitura = LeituraAFTS}};

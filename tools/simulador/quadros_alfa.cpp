@@ -45,7 +45,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balAlfa,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balAlfa,
                                    .quadros = kQuadros,
                                    .quadro = QuadroAlfa,
                                    .leitura = LeituraAlfa}};

@@ -40,7 +40,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balCapital,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balCapital,
                                    .quadros = kQuadros,
                                    .quadro = QuadroCapital,
                                    .leitura = LeituraCapital}};

@@ -78,11 +78,11 @@ const CasoDeQuadro kQuadrosDigitronUL[] = {
     {"vazia", "", ',', kSemLeitura},
 };
 
-const RegistroDeQuadros kRegistroDigitron{{.modelo = TTvxBALModelo::balDigitron,
+const InscricaoDePerfil kInscritoDigitron{{.modelo = TTvxBALModelo::balDigitron,
                                            .quadros = kQuadrosDigitron,
                                            .quadro = QuadroDigitron,
                                            .leitura = LeituraEmCentesimos}};
-const RegistroDeQuadros kRegistroDigitronUL{{.modelo = TTvxBALModelo::balDigitron_UL,
+const InscricaoDePerfil kInscritoDigitronUL{{.modelo = TTvxBALModelo::balDigitron_UL,
                                              .quadros = kQuadrosDigitronUL,
                                              .quadro = QuadroDigitronUL,
                                              .leitura = LeituraEmCentesimos}};

@@ -72,12 +72,12 @@ const CasoDeQuadro kQuadros[] = {
                 5}),
 };
 
-const RegistroDeQuadros kRegistroNenhum{{.modelo = TTvxBALModelo::balNenhum,
+const InscricaoDePerfil kInscritoNenhum{{.modelo = TTvxBALModelo::balNenhum,
                                          .quadros = kQuadros,
                                          .quadro = QuadroGenerico,
                                          .posIni = 4,
                                          .posFim = 7}};
-const RegistroDeQuadros kRegistroGenerica{{.modelo = TTvxBALModelo::balGenerica,
+const InscricaoDePerfil kInscritoGenerica{{.modelo = TTvxBALModelo::balGenerica,
                                            .quadros = kQuadros,
                                            .quadro = QuadroGenerico,
                                            .posIni = 4,

@@ -46,7 +46,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{
+const InscricaoDePerfil kInscrito{
     {.modelo = TTvxBALModelo::balLenkeLK2500, .quadros = kQuadros, .quadro = QuadroLenke}};
 
 }  // namespace

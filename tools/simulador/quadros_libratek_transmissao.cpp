@@ -44,7 +44,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{
+const InscricaoDePerfil kInscrito{
     {.modelo = TTvxBALModelo::balLibratek, .quadros = kQuadros, .quadro = QuadroLibratek}};
 
 }  // namespace

@@ -43,7 +43,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', kSemLeitura},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balLibratekWT3000IR,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balLibratekWT3000IR,
                                    .quadros = kQuadros,
                                    .quadro = QuadroLibratekWT3000IR,
                                    .leitura = LeituraLibratekWT3000IR}};

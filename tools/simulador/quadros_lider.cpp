@@ -49,7 +49,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{
+const InscricaoDePerfil kInscrito{
     {.modelo = TTvxBALModelo::balLider, .quadros = kQuadros, .quadro = QuadroLider}};
 
 }  // namespace

@@ -59,7 +59,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balLucasTec,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balLucasTec,
                                    .quadros = kQuadros,
                                    .quadro = QuadroLucasTec,
                                    .leitura = LeituraLucasTec,

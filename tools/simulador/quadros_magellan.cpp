@@ -68,7 +68,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balMagellan,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balMagellan,
                                    .quadros = kQuadros,
                                    .quadro = QuadroMagellan,
                                    .leitura = LeituraMagellan}};

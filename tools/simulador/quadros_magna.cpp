@@ -43,7 +43,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balMagna,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balMagna,
                                    .quadros = kQuadros,
                                    .quadro = QuadroMagna,
                                    .leitura = LeituraMagna}};

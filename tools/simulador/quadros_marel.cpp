@@ -45,7 +45,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', kSemLeitura},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balMarelCG62XL,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balMarelCG62XL,
                                    .quadros = kQuadros,
                                    .quadro = QuadroMarel,
                                    .leitura = [](SituacaoBalanca situacao, double peso) {

@@ -36,7 +36,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0, {}, 5, 7},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balMarte,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balMarte,
                                    .quadros = kQuadros,
                                    .quadro = QuadroMarte,
                                    .posIni = 5,

@@ -40,7 +40,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balMicheletti,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balMicheletti,
                                    .quadros = kQuadros,
                                    .quadro = QuadroMicheletti,
                                    .leitura = LeituraMicheletti}};

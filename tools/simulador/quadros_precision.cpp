@@ -54,7 +54,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{
+const InscricaoDePerfil kInscrito{
     {.modelo = TTvxBALModelo::balPrecision, .quadros = kQuadros, .quadro = QuadroPrecision}};
 
 }  // namespace

@@ -74,11 +74,11 @@ const CasoDeQuadro kQuadrosMuller[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistroRinnert{{.modelo = TTvxBALModelo::balRinnert,
+const InscricaoDePerfil kInscritoRinnert{{.modelo = TTvxBALModelo::balRinnert,
                                           .quadros = kQuadrosRinnert,
                                           .quadro = QuadroRinnert,
                                           .leitura = LeituraRinnertMuller}};
-const RegistroDeQuadros kRegistroMuller{{.modelo = TTvxBALModelo::balMuller,
+const InscricaoDePerfil kInscritoMuller{{.modelo = TTvxBALModelo::balMuller,
                                          .quadros = kQuadrosMuller,
                                          .quadro = QuadroMuller,
                                          .leitura = LeituraRinnertMuller}};

@@ -67,7 +67,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", '.', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balSaturno,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balSaturno,
                                    .quadros = kQuadros,
                                    .quadro = QuadroSaturno,
                                    .leitura = LeituraSaturno}};

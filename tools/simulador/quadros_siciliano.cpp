@@ -68,7 +68,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balSiciliano,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balSiciliano,
                                    .quadros = kQuadros,
                                    .quadro = QuadroSiciliano,
                                    .leitura = LeituraSiciliano}};

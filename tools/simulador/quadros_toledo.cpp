@@ -183,7 +183,7 @@ const CasoDeQuadro kQuadros[] = {
     {"Eth com ETX antes da 60ª é B", Eth("001250", 59), ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balToledo,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balToledo,
                                    .quadros = kQuadros,
                                    .quadro = QuadroToledoP03,
                                    .variantes = kVariantesToledo}};

@@ -53,7 +53,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', kSemLeitura},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balToledo2090,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balToledo2090,
                                    .quadros = kQuadros,
                                    .quadro = QuadroToledo2090,
                                    .pedaco = 8}};

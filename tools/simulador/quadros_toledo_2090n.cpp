@@ -46,7 +46,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{
+const InscricaoDePerfil kInscrito{
     {.modelo = TTvxBALModelo::balToledo2090N, .quadros = kQuadros, .quadro = QuadroToledo2090N}};
 
 }  // namespace

@@ -38,7 +38,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', kSemLeitura},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balToledo9091_8530_8540,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balToledo9091_8530_8540,
                                    .quadros = kQuadros,
                                    .quadro = QuadroToledo9091,
                                    .leitura = LeituraToledo9091}};

@@ -49,7 +49,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balToledoBCS21,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balToledoBCS21,
                                    .quadros = kQuadros,
                                    .quadro = QuadroToledoBCS21,
                                    .leitura = LeituraToledoBCS21}};

@@ -41,12 +41,12 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro2180{{.modelo = TTvxBALModelo::balToledo2180,
+const InscricaoDePerfil kInscrito2180{{.modelo = TTvxBALModelo::balToledo2180,
                                        .quadros = kQuadros,
                                        .quadro = QuadroToledo2180,
                                        .leitura = LeituraToledo2180,
                                        .pedaco = 6}};
-const RegistroDeQuadros kRegistroTi420{{.modelo = TTvxBALModelo::balToledoTi420,
+const InscricaoDePerfil kInscritoTi420{{.modelo = TTvxBALModelo::balToledoTi420,
                                         .quadros = kQuadros,
                                         .quadro = QuadroToledo2180,
                                         .leitura = LeituraToledo2180,

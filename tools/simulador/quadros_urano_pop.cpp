@@ -42,7 +42,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balUranoPOP,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balUranoPOP,
                                    .quadros = kQuadros,
                                    .quadro = QuadroUranoPOP,
                                    .leitura = LeituraUranoPOP}};

@@ -46,9 +46,9 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistroUrano{
+const InscricaoDePerfil kInscritoUrano{
     {.modelo = TTvxBALModelo::balUrano, .quadros = kQuadros, .quadro = QuadroUrano}};
-const RegistroDeQuadros kRegistroUranoUDC{
+const InscricaoDePerfil kInscritoUranoUDC{
     {.modelo = TTvxBALModelo::balUranoUDC, .quadros = kQuadros, .quadro = QuadroUrano}};
 
 }  // namespace

@@ -42,7 +42,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', kSemLeitura},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balWeighTRUTest,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balWeighTRUTest,
                                    .quadros = kQuadros,
                                    .quadro = QuadroWeighTRUTest,
                                    .leitura = LeituraWeighTRUTest}};

@@ -78,11 +78,11 @@ const CasoDeQuadro kQuadrosWT3000[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistroWT1000{{.modelo = TTvxBALModelo::balWeightechWT1000,
+const InscricaoDePerfil kInscritoWT1000{{.modelo = TTvxBALModelo::balWeightechWT1000,
                                          .quadros = kQuadrosWT1000,
                                          .quadro = QuadroWT1000,
                                          .leitura = LeituraWeightech}};
-const RegistroDeQuadros kRegistroWT3000{{.modelo = TTvxBALModelo::balWeightechWT3000_ABS,
+const InscricaoDePerfil kInscritoWT3000{{.modelo = TTvxBALModelo::balWeightechWT3000_ABS,
                                          .quadros = kQuadrosWT3000,
                                          .quadro = QuadroWT3000,
                                          .leitura = LeituraWeightech}};

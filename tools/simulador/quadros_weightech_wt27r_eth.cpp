@@ -43,7 +43,7 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', 0},
 };
 
-const RegistroDeQuadros kRegistro{{.modelo = TTvxBALModelo::balWeightechWT27R_ETH,
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balWeightechWT27R_ETH,
                                    .quadros = kQuadros,
                                    .quadro = QuadroWeightechWT27R,
                                    .leitura = LeituraWeightechWT27R}};
