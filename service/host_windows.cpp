@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/texto_windows.h"
 #include "service/host.h"
 
 namespace tarvex {
@@ -14,15 +15,6 @@ namespace {
 
 const wchar_t* const kNomeServicoW = L"TarvexService";
 constexpr DWORD kDicaDeEspera = 5000;
-
-std::wstring Largo(const std::string& texto) {
-  if (texto.empty()) return {};
-  const int n =
-      ::MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-  std::wstring largo(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), largo.data(), n);
-  return largo;
-}
 
 std::string TextoDoErro(DWORD erro) {
   wchar_t* texto = nullptr;
@@ -35,12 +27,7 @@ std::string TextoDoErro(DWORD erro) {
     while (!largo.empty() &&
            (largo.back() == L'\n' || largo.back() == L'\r' || largo.back() == L' '))
       largo.pop_back();
-    const int tamanho = ::WideCharToMultiByte(
-        CP_UTF8, 0, largo.data(), static_cast<int>(largo.size()), nullptr, 0, nullptr, nullptr);
-    std::string estreito(static_cast<std::size_t>(tamanho), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, largo.data(), static_cast<int>(largo.size()), estreito.data(),
-                          tamanho, nullptr, nullptr);
-    resultado += " (" + estreito + ")";
+    resultado += " (" + Estreito(largo) + ")";
   }
   if (texto) ::LocalFree(texto);
   return resultado;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/texto_windows.h"
 #include "service/webhook_transporte.h"
 
 namespace tarvex {
@@ -14,15 +15,6 @@ struct FecharWinHttp {
   void operator()(void* h) const { ::WinHttpCloseHandle(h); }
 };
 using Alca = std::unique_ptr<void, FecharWinHttp>;
-
-std::wstring Largo(const std::string& texto) {
-  if (texto.empty()) return {};
-  const int n =
-      ::MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-  std::wstring largo(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), largo.data(), n);
-  return largo;
-}
 
 std::string TextoDoErro(DWORD erro, bool conectou) {
   switch (erro) {
