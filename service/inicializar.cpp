@@ -307,6 +307,7 @@ void ExibirParametros(bool atualizacao) {
   TConfigService s = ConfigService.Copia();
   TConfigBalanca b = ConfigBalanca.Copia();
   TConfigWebHook w = ConfigWebHook.Copia();
+  const BlocoDeLog bloco;
   GravarLog(kAsteriscos);
   GravarLog(atualizacao ? "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
                           "ATUAL**************************"

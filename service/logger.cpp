@@ -27,16 +27,20 @@ std::string FormatarLinhaLog(const std::string& mensagem) {
 }
 
 void TLogger::Log(const std::string& mensagem) {
+  if (FLogDestination.load() == ldNone) return;
+  LogLinhas({FormatarLinhaLog(mensagem)});
+}
+
+void TLogger::LogLinhas(const std::vector<std::string>& linhas) {
+  if (linhas.empty()) return;
   switch (FLogDestination.load()) {
     case ldFile:
-      LogToFile(FormatarLinhaLog(mensagem));
+      LogToFile(linhas);
       break;
     case ldConsole:
-      LogToConsole(FormatarLinhaLog(mensagem));
+      LogToConsole(linhas);
       break;
     case ldWebhook:
-      LogToWebhook(FormatarLinhaLog(mensagem));
-      break;
     case ldNone:
       break;
   }
@@ -46,16 +50,17 @@ std::string TLogger::ArquivoDoDia() const {
   return FLogFilePath + FormatarDataHora("yyyymmdd", Agora(), RegionalAtual()) + "_Servico.log";
 }
 
-void TLogger::LogToFile(const std::string& linha) {
-  FGravador.Anexar(ArquivoDoDia(), linha + "\r\n");
+void TLogger::LogToFile(const std::vector<std::string>& linhas) {
+  std::string texto;
+  for (const std::string& linha : linhas) texto += linha + "\r\n";
+  FGravador.Anexar(ArquivoDoDia(), std::move(texto));
 }
 
-void TLogger::LogToConsole(const std::string& linha) {
+void TLogger::LogToConsole(const std::vector<std::string>& linhas) {
   std::lock_guard trava(FEscrita);
-  std::cout << linha << std::endl;
+  for (const std::string& linha : linhas) std::cout << linha << '\n';
+  std::cout.flush();
 }
-
-void TLogger::LogToWebhook(const std::string&) {}
 
 void CriarLogger() {
   DestinoLog = ConfigService.Copia().AtivarLog ? ldFile : ldNone;
@@ -71,8 +76,34 @@ void AtualizarDestinoLog() {
   logger->AlterarParametros(desejado);
 }
 
+namespace {
+
+struct BlocoDoFio {
+  int abertos = 0;
+  std::vector<std::string> linhas;
+};
+
+thread_local BlocoDoFio blocoDoFio;
+
+}  // namespace
+
 void GravarLog(const std::string& mensagem) {
+  if (blocoDoFio.abertos > 0) {
+    blocoDoFio.linhas.push_back(FormatarLinhaLog(mensagem));
+    return;
+  }
   if (auto logger = LogServico.Obter()) logger->Log(mensagem);
+}
+
+BlocoDeLog::BlocoDeLog() {
+  ++blocoDoFio.abertos;
+}
+
+BlocoDeLog::~BlocoDeLog() {
+  if (--blocoDoFio.abertos > 0) return;
+  std::vector<std::string> linhas;
+  linhas.swap(blocoDoFio.linhas);
+  if (auto logger = LogServico.Obter()) logger->LogLinhas(linhas);
 }
 
 void DescarregarLog() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/gravador_log.h"
 #include "service/compartilhado.h"
@@ -20,6 +21,8 @@ class TLogger {
   // Never fails for its caller, nor waits on the disk: the file's lines are appended by a writer
   // thread. A line that cannot be written is lost.
   void Log(const std::string& mensagem);
+  // Lines already stamped, written one after another with no other thread's line between them.
+  void LogLinhas(const std::vector<std::string>& linhas);
   // Returns once the lines logged so far are in the file.
   void Descarregar() { FGravador.Descarregar(); }
 
@@ -27,9 +30,8 @@ class TLogger {
   std::string ArquivoDoDia() const;
 
  private:
-  void LogToFile(const std::string& linha);
-  void LogToConsole(const std::string& linha);
-  void LogToWebhook(const std::string& linha);
+  void LogToFile(const std::vector<std::string>& linhas);
+  void LogToConsole(const std::vector<std::string>& linhas);
 
   std::atomic<TLogDestination> FLogDestination;
   const std::string FLogFilePath;
@@ -46,6 +48,16 @@ extern std::atomic<TLogDestination> DestinoLog;
 void CriarLogger();
 void AtualizarDestinoLog();
 void GravarLog(const std::string& mensagem);
+
+// While one is open, what this thread logs is held and written as one block when the outermost
+// closes: a framed message or the report is never cut by a line of the monitors or the stream.
+class BlocoDeLog {
+ public:
+  BlocoDeLog();
+  ~BlocoDeLog();
+  BlocoDeLog(const BlocoDeLog&) = delete;
+  BlocoDeLog& operator=(const BlocoDeLog&) = delete;
+};
 // Returns once the service log's lines logged so far are in its file (before the process ends
 // at once, or a reader looks at the file).
 void DescarregarLog();

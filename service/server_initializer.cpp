@@ -24,6 +24,7 @@ ConfiguracaoEscuta EscutaConfigurada(int porta) {
 }
 
 void EscreverFalha(const std::string& falha) {
+  const BlocoDeLog bloco;
   const std::string asteriscos(62, '*');
   GravarLog(asteriscos);
   GravarLog("********FALHA - SERVIÇO SERÁ FINALIZADO POR ESTE ERRO*********");

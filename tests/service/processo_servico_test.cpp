@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <regex>
 
 #include "tests/comum/apoio.h"
@@ -21,12 +21,28 @@ bool Contem(const std::string& texto, const std::string& parte) {
   return texto.find(parte) != std::string::npos;
 }
 
-// A fresh installation listens on the default port, which `make run` (or another program) may
-// hold: the test holds it itself whenever it is free, so it never depends on the machine. The
-// whole start-up up to the listen is seen, then the port-in-use end with its framed lines.
+// The test holds the default port itself, so the service always finds it in use. Another test's
+// program may have it for a moment (ports the kernel hands out include it): the test waits for
+// that to end. A program that keeps it (`make run`) holds it as well as the test would.
+std::unique_ptr<teste::PortaOcupada> OcuparPortaPadrao() {
+  std::unique_ptr<teste::PortaOcupada> ocupada;
+  teste::EsperarAte(
+      [&] {
+        try {
+          ocupada = std::make_unique<teste::PortaOcupada>(50994);
+        } catch (const std::exception&) {
+        }
+        return ocupada != nullptr;
+      },
+      15s);
+  return ocupada;
+}
+
+// A fresh installation listens on the default port. The whole start-up up to the listen is seen,
+// then the port-in-use end with its framed lines.
 TEST(ProcessoServico, PastaVaziaCriaConfigERelatorioNaPortaPadrao) {
-  std::optional<teste::PortaOcupada> ocupada;
-  if (!teste::AceitaConexao(50994)) ocupada.emplace(50994);
+  const auto ocupada = OcuparPortaPadrao();
+  ASSERT_TRUE(ocupada || teste::AceitaConexao(50994)) << "port 50994 neither free nor listened on";
   teste::PastaTemporaria pasta;
   teste::Processo servico({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
   EXPECT_EQ(servico.AguardarFim(20s), 1) << servico.Saida();

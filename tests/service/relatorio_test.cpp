@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "base/regional.h"
 #include "service/config.h"
@@ -290,6 +292,51 @@ TEST(Logger, LinhasDeVariasThreadsNaoSePerdem) {
   auto linhas = Linhas(LerArquivo(logger.ArquivoDoDia()));
   EXPECT_EQ(linhas.size(), 1600u);
   EXPECT_TRUE(logger.ArquivoDoDia().ends_with("_Servico.log"));
+}
+
+// Another thread logs all the time; a block opened on this one (as the failure frame and the
+// report are) still reaches the file whole, in its order, with the other lines before or after it.
+TEST(Logger, BlocoNaoECortadoPorLinhasDeOutraThread) {
+  teste::PastaTemporaria pasta;
+  auto logger = std::make_shared<TLogger>(ldFile, pasta.Caminho().string() + "/", "");
+  LogServico.Definir(logger);
+  std::atomic<int> escritas{0};
+  std::atomic<bool> parar{false};
+  std::thread outra([&] {
+    while (!parar) {
+      GravarLog("monitor");
+      ++escritas;
+    }
+  });
+  auto depoisDeOutras = [&] {
+    const int antes = escritas;
+    while (escritas < antes + 50) std::this_thread::yield();
+  };
+  {
+    const BlocoDeLog bloco;
+    for (const char* linha : {"bloco 1", "bloco 2", "bloco 3"}) {
+      GravarLog(linha);
+      depoisDeOutras();
+    }
+    {
+      const BlocoDeLog dentro;
+      GravarLog("bloco 4");
+    }
+    depoisDeOutras();
+  }
+  depoisDeOutras();
+  parar = true;
+  outra.join();
+  logger->Descarregar();
+  LogServico.Retirar();
+
+  std::vector<std::string> mensagens;
+  for (const auto& linha : Linhas(LerArquivo(logger->ArquivoDoDia())))
+    mensagens.push_back(linha.substr(20));
+  const std::vector<std::string> bloco = {"bloco 1", "bloco 2", "bloco 3", "bloco 4"};
+  EXPECT_NE(std::search(mensagens.begin(), mensagens.end(), bloco.begin(), bloco.end()),
+            mensagens.end());
+  EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), "monitor"), escritas.load());
 }
 
 }  // namespace

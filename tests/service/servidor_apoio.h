@@ -40,16 +40,20 @@ inline int PortaLivre() {
   return ntohs(endereco.sin_port);
 }
 
-// A socket that holds a port the way another program would: bound and listening.
+// A socket that holds a port the way another program would: bound and listening. Like a server,
+// it takes a port that a closed connection of the test run still keeps in TIME_WAIT.
 class PortaOcupada {
  public:
   explicit PortaOcupada(int porta) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    const int sim = 1;
+    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
     sockaddr_in endereco{};
     endereco.sin_family = AF_INET;
     endereco.sin_port = htons(static_cast<uint16_t>(porta));
     endereco.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(socket_, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)) != 0 ||
         ::listen(socket_, 4) != 0) {
+      ::close(socket_);
       throw std::runtime_error("não consegui ocupar a porta");
     }
   }
