@@ -58,6 +58,5 @@ void DefinirResolucaoDeNomes(ResolucaoDeNomes resolucao);
 std::unique_ptr<CanalDispositivo> AbrirCanalTCP(const std::string& porta,
                                                 std::chrono::milliseconds limiteConexao);
 std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta);
-std::unique_ptr<CanalDispositivo> AbrirCanalNulo();
 
 }  // namespace tarvex

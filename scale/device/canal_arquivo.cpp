@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,20 +21,6 @@ class CanalArquivo : public CanalDescritor {
   void DescartarFila() override {}
 };
 
-class CanalNulo : public CanalDispositivo {
- public:
-  void Enviar(std::string_view) override {}
-  std::string Receber(std::chrono::milliseconds) override { return {}; }
-  bool Responde() const override { return false; }
-  int BytesDisponiveis() override { return 0; }
-  void Descartar() override {}
-};
-
-std::string CaminhoDoArquivo(const std::string& porta) {
-  if (porta.size() >= 5 && ::strncasecmp(porta.c_str(), "FILE:", 5) == 0) return porta.substr(5);
-  return porta;
-}
-
 }  // namespace
 
 std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta) {
@@ -43,10 +28,6 @@ std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta) {
   int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " + std::strerror(errno));
   return std::make_unique<CanalArquivo>(fd, porta);
-}
-
-std::unique_ptr<CanalDispositivo> AbrirCanalNulo() {
-  return std::make_unique<CanalNulo>();
 }
 
 }  // namespace tarvex

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "base/conversoes.h"
 #include "scale/device/canais.h"
 
 namespace tarvex {
@@ -31,20 +30,6 @@ class CanalArquivo : public CanalDispositivo {
   std::string porta_;
 };
 
-class CanalNulo : public CanalDispositivo {
- public:
-  void Enviar(std::string_view) override {}
-  std::string Receber(std::chrono::milliseconds) override { return {}; }
-  bool Responde() const override { return false; }
-  int BytesDisponiveis() override { return 0; }
-  void Descartar() override {}
-};
-
-std::string CaminhoDoArquivo(const std::string& porta) {
-  if (Maiusculas(porta.substr(0, 5)) == "FILE:") return porta.substr(5);
-  return porta;
-}
-
 }  // namespace
 
 std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta) {
@@ -54,10 +39,6 @@ std::unique_ptr<CanalDispositivo> AbrirCanalArquivo(const std::string& porta) {
     throw ErroDispositivo("Erro ao abrir a porta " + porta + ": erro " +
                           std::to_string(::GetLastError()) + " do sistema");
   return std::make_unique<CanalArquivo>(arquivo, porta);
-}
-
-std::unique_ptr<CanalDispositivo> AbrirCanalNulo() {
-  return std::make_unique<CanalNulo>();
 }
 
 }  // namespace tarvex

@@ -9,13 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "scale/device/canais.h"
+#include "scale/device/tarefa_no_prazo.h"
 
 namespace tarvex {
 namespace {
@@ -87,20 +85,17 @@ int Conectar(int fd, const addrinfo& destino, std::chrono::milliseconds limite) 
 
 std::atomic<ResolucaoDeNomes> resolucaoDeNomes{::getaddrinfo};
 
-// One lookup handed to a thread of its own, so the caller can stop waiting for it.
-struct Resolucao {
-  std::mutex mutex;
-  std::condition_variable pronta;
-  bool terminou = false;
-  bool abandonada = false;
+struct Achados {
   int resultado = 0;
   addrinfo* destinos = nullptr;
 };
 
+void Descartar(Achados& achados) {
+  if (achados.resultado == 0 && achados.destinos) ::freeaddrinfo(achados.destinos);
+}
+
 // The addresses of `host`, or an error naming the port. A numeric address needs no lookup; a
-// name is looked up on a thread of its own for at most `limite`: a resolver that hangs costs the
-// caller (who holds the scale) no more than a connection that does not answer. A lookup given up
-// frees what it finds when it ends.
+// name is looked up for at most `limite`, like a connection that does not answer.
 addrinfo* Resolver(const EnderecoTCP& endereco, const std::string& porta,
                    std::chrono::milliseconds limite) {
   addrinfo pedido{};
@@ -114,30 +109,20 @@ addrinfo* Resolver(const EnderecoTCP& endereco, const std::string& porta,
     if (r != 0) throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " + ::gai_strerror(r));
     return destinos;
   }
-  auto estado = std::make_shared<Resolucao>();
-  std::thread([estado, endereco, pedido, resolver = resolucaoDeNomes.load()] {
-    addrinfo* achados = nullptr;
-    const int r = resolver(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &achados);
-    std::lock_guard trava(estado->mutex);
-    if (estado->abandonada) {
-      if (r == 0 && achados) ::freeaddrinfo(achados);
-      return;
-    }
-    estado->resultado = r;
-    estado->destinos = achados;
-    estado->terminou = true;
-    estado->pronta.notify_all();
-  }).detach();
-  std::unique_lock trava(estado->mutex);
-  if (!estado->pronta.wait_for(trava, limite, [&] { return estado->terminou; })) {
-    estado->abandonada = true;
+  const auto achados = ExecutarNoPrazo<Achados>(
+      [endereco, pedido, resolver = resolucaoDeNomes.load()] {
+        Achados a;
+        a.resultado = resolver(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &a.destinos);
+        return a;
+      },
+      Descartar, limite);
+  if (!achados)
     throw ErroDispositivo("Erro ao abrir a porta " + porta + ": o nome " + endereco.host +
                           " não foi resolvido a tempo");
-  }
-  if (estado->resultado != 0)
+  if (achados->resultado != 0)
     throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " +
-                          ::gai_strerror(estado->resultado));
-  return estado->destinos;
+                          ::gai_strerror(achados->resultado));
+  return achados->destinos;
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "scale/device/canais.h"
+#include "scale/device/tarefa_no_prazo.h"
 
 namespace tarvex {
 namespace {
@@ -139,49 +138,39 @@ int Conectar(SOCKET s, const addrinfo& destino, std::chrono::milliseconds limite
 
 std::atomic<ResolucaoDeNomes> resolucaoDeNomes{nullptr};
 
-struct Resolucao {
-  std::mutex mutex;
-  std::condition_variable pronta;
-  bool terminou = false;
-  bool abandonada = false;
+struct Achados {
   int resultado = 0;
   addrinfo* destinos = nullptr;
 };
 
-// The addresses of `host`, looked up on a thread of its own for at most `limite`: a resolver
-// that hangs costs the caller (who holds the scale) no more than a connection that does not
-// answer. A lookup given up frees what it finds when it ends.
+void Descartar(Achados& achados) {
+  if (achados.resultado == 0 && achados.destinos) ::freeaddrinfo(achados.destinos);
+}
+
+// The addresses of `host`, looked up for at most `limite`, like a connection that does not
+// answer.
 addrinfo* Resolver(const EnderecoTCP& endereco, const std::string& porta,
                    std::chrono::milliseconds limite) {
   addrinfo pedido{};
   pedido.ai_family = AF_UNSPEC;
   pedido.ai_socktype = SOCK_STREAM;
-  auto estado = std::make_shared<Resolucao>();
-  ResolucaoDeNomes resolver = resolucaoDeNomes.load();
-  std::thread([estado, endereco, pedido, resolver] {
-    addrinfo* achados = nullptr;
-    const int r =
-        resolver ? resolver(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &achados)
-                 : ::getaddrinfo(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &achados);
-    std::lock_guard trava(estado->mutex);
-    if (estado->abandonada) {
-      if (r == 0 && achados) ::freeaddrinfo(achados);
-      return;
-    }
-    estado->resultado = r;
-    estado->destinos = achados;
-    estado->terminou = true;
-    estado->pronta.notify_all();
-  }).detach();
-  std::unique_lock trava(estado->mutex);
-  if (!estado->pronta.wait_for(trava, limite, [&] { return estado->terminou; })) {
-    estado->abandonada = true;
+  const auto achados = ExecutarNoPrazo<Achados>(
+      [endereco, pedido, resolver = resolucaoDeNomes.load()] {
+        Achados a;
+        a.resultado =
+            resolver ? resolver(endereco.host.c_str(), endereco.porta.c_str(), &pedido, &a.destinos)
+                     : ::getaddrinfo(endereco.host.c_str(), endereco.porta.c_str(), &pedido,
+                                     &a.destinos);
+        return a;
+      },
+      Descartar, limite);
+  if (!achados)
     throw ErroDispositivo("Erro ao abrir a porta " + porta + ": o nome " + endereco.host +
                           " não foi resolvido a tempo");
-  }
-  if (estado->resultado != 0)
-    throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " + TextoDoErro(estado->resultado));
-  return estado->destinos;
+  if (achados->resultado != 0)
+    throw ErroDispositivo("Erro ao abrir a porta " + porta + ": " +
+                          TextoDoErro(achados->resultado));
+  return achados->destinos;
 }
 
 }  // namespace

@@ -105,6 +105,10 @@ TTvxDeviceType TipoDaPorta(std::string_view porta) {
   return TTvxDeviceType::dtNenhum;
 }
 
+std::string CaminhoDoArquivo(std::string_view porta) {
+  return std::string(ComecaCom(Maiusculas(porta.substr(0, 5)), "FILE:") ? porta.substr(5) : porta);
+}
+
 EnderecoTCP LerEnderecoTCP(std::string_view porta) {
   std::string_view resto = porta.substr(std::min<std::size_t>(4, porta.size()));
   EnderecoTCP endereco{std::string(resto), "9100"};

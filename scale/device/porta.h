@@ -32,6 +32,9 @@ TTvxDeviceType TipoDaPorta(std::string_view porta);
 // lead only to a device or a peer, never to a file or a printer.
 bool PortaSerialOuTcp(std::string_view porta);
 
+// The file a file port writes to: the text without its "FILE:" prefix (any case).
+std::string CaminhoDoArquivo(std::string_view porta);
+
 // A TCP port text split into host and port ("TCP:host" alone means port 9100).
 struct EnderecoTCP {
   std::string host;

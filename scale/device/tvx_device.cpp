@@ -12,6 +12,16 @@
 namespace tarvex {
 namespace {
 
+// The null port takes what is sent and never answers, on every system.
+class CanalNulo : public CanalDispositivo {
+ public:
+  void Enviar(std::string_view) override {}
+  std::string Receber(std::chrono::milliseconds) override { return {}; }
+  bool Responde() const override { return false; }
+  int BytesDisponiveis() override { return 0; }
+  void Descartar() override {}
+};
+
 std::string LetraDaParidade(TTvxSerialParity paridade) {
   switch (paridade) {
     case TTvxSerialParity::pOdd:
@@ -102,7 +112,7 @@ std::unique_ptr<CanalDispositivo> TTvxDevice::AbrirCanal() {
   switch (fsDeviceType) {
     case TTvxDeviceType::dtNenhum:
       if (fsPorta.empty() || !PortaNula(fsPorta)) throw ErroDispositivo("Porta não definida");
-      return AbrirCanalNulo();
+      return std::make_unique<CanalNulo>();
     case TTvxDeviceType::dtSerial:
       return AbrirCanalSerial(CaminhoDoDispositivo(fsPorta), *this, avisoDeAbertura_);
     case TTvxDeviceType::dtParallel:

@@ -21,6 +21,7 @@
 
 #include "scale/device/canais.h"
 #include "scale/device/descoberta.h"
+#include "scale/device/tarefa_no_prazo.h"
 #include "scale/device/tvx_device.h"
 #include "tests/comum/apoio.h"
 #include "tests/roteiro/roteiro.h"
@@ -156,6 +157,10 @@ TEST(PortaTest, EnderecoTcpECaminhosDoSistema) {
   EXPECT_EQ(CaminhoDoDispositivo("USB:lp0"), "/dev/usb/lp0");
   EXPECT_EQ(CaminhoDoDispositivo("/dev/ttyACM0"), "/dev/ttyACM0");
   EXPECT_EQ(CaminhoDoDispositivo("COM0"), "");
+
+  EXPECT_EQ(CaminhoDoArquivo("file:/tmp/saida"), "/tmp/saida");
+  EXPECT_EQ(CaminhoDoArquivo("balanca.txt"), "balanca.txt");
+  EXPECT_EQ(CaminhoDoArquivo("FILE"), "FILE");
 }
 
 TEST(ConfiguracaoSerialTest, FaixasDeBaudEDataComOsTextosDoErro) {
@@ -534,6 +539,26 @@ TEST(ResolucaoDeNomesTest, NomeQueNaoResolveFalhaNoPrazoDoDispositivo) {
   EXPECT_EQ(abertura.get(),
             "Erro ao abrir a porta TCP:balanca.invalid:9100: o nome balanca.invalid não foi "
             "resolvido a tempo");
+}
+
+// A task that ends in time gives its result; one given up hands what it returns later to its
+// disposal, so a lookup that ends after its caller left still frees what it found.
+TEST(TarefaNoPrazoTest, ResultadoNoPrazoOuEntregueAoDescarteQuandoChega) {
+  EXPECT_EQ(ExecutarNoPrazo<int>([] { return 7; }, [](int&) { ADD_FAILURE(); }, 30s), 7);
+
+  std::promise<void> solta;
+  auto descartado = std::make_shared<std::promise<int>>();
+  auto chegou = descartado->get_future();
+  const auto resultado = ExecutarNoPrazo<int>(
+      [sinal = solta.get_future().share()] {
+        sinal.wait();
+        return 8;
+      },
+      [descartado](int& valor) { descartado->set_value(valor); }, 10ms);
+  EXPECT_FALSE(resultado);
+  solta.set_value();
+  ASSERT_EQ(chegou.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(chegou.get(), 8);
 }
 
 }  // namespace
