@@ -1,5 +1,6 @@
 #include "service/host.h"
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -10,6 +11,26 @@
 #include "service/notificacao_systemd.h"
 
 namespace tarvex {
+
+void MostrarAjuda() {
+  const AjudaDoSistema& a = kAjudaDoSistema;
+  std::printf(
+      "Uso: %s [--dir PASTA] [--nome NOME] [INSTALL | UNINSTALL] [SILENT]\n"
+      "\n"
+      "Liga uma balança ao resto do sistema: lê o peso pela porta serial ou TCP,\n"
+      "serve-o por uma API HTTP e envia pesos e estados a um webhook.\n"
+      "\n"
+      "  --dir PASTA   pasta de config.ini e de Logs (por omissão, a do executável)\n"
+      "  --nome NOME   nome com que o serviço se identifica (por omissão, TarvexService)\n"
+      "  INSTALL       %s\n"
+      "  UNINSTALL     %s\n"
+      "  SILENT        sem mensagens na instalação e na remoção\n"
+      "  --help        mostra esta ajuda\n"
+      "  --version     mostra a versão\n"
+      "\n"
+      "%s\n",
+      a.programa, a.instalar, a.desinstalar, a.execucao);
+}
 
 void ServicePause() {
   PausarServico();

@@ -47,6 +47,15 @@ void ServiceContinue();
 // The command line's help, for --help.
 void MostrarAjuda();
 
+// The lines of the help that differ between the systems' hosts.
+struct AjudaDoSistema {
+  const char* programa;
+  const char* instalar;
+  const char* desinstalar;
+  const char* execucao;
+};
+extern const AjudaDoSistema kAjudaDoSistema;
+
 // What the process sets for itself before the start: memory and file limits.
 void PrepararProcesso();
 

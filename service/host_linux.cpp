@@ -325,24 +325,13 @@ int DesinstalarServico(const OpcoesHost& opcoes) {
   return 0;
 }
 
-void MostrarAjuda() {
-  std::puts(
-      "Uso: ServiceTarvex [--dir PASTA] [--nome NOME] [INSTALL | UNINSTALL] [SILENT]\n"
-      "\n"
-      "Liga uma balança ao resto do sistema: lê o peso pela porta serial ou TCP,\n"
-      "serve-o por uma API HTTP e envia pesos e estados a um webhook.\n"
-      "\n"
-      "  --dir PASTA   pasta de config.ini e de Logs (por omissão, a do executável)\n"
-      "  --nome NOME   nome com que o serviço se identifica (por omissão, TarvexService)\n"
-      "  INSTALL       instala o serviço systemd TarvexService.service e o inicia\n"
-      "  UNINSTALL     para, desabilita e remove o serviço systemd\n"
-      "  SILENT        sem mensagens na instalação e na remoção\n"
-      "  --help        mostra esta ajuda\n"
-      "  --version     mostra a versão\n"
-      "\n"
-      "Sem INSTALL nem UNINSTALL, o serviço corre em primeiro plano até SIGTERM ou\n"
-      "SIGINT; SIGUSR1 pausa os monitores e SIGUSR2 os retoma.");
-}
+const AjudaDoSistema kAjudaDoSistema{
+    "ServiceTarvex",
+    "instala o serviço systemd TarvexService.service e o inicia",
+    "para, desabilita e remove o serviço systemd",
+    "Sem INSTALL nem UNINSTALL, o serviço corre em primeiro plano até SIGTERM ou\n"
+    "SIGINT; SIGUSR1 pausa os monitores e SIGUSR2 os retoma.",
+};
 
 void PrepararProcesso() {
   // Two malloc arenas serve the few threads there are; one per thread would keep what each

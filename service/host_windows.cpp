@@ -252,24 +252,13 @@ int DesinstalarServico(const OpcoesHost& opcoes) {
   return 0;
 }
 
-void MostrarAjuda() {
-  std::puts(
-      "Uso: ServiceTarvex.exe [--dir PASTA] [--nome NOME] [INSTALL | UNINSTALL] [SILENT]\n"
-      "\n"
-      "Liga uma balança ao resto do sistema: lê o peso pela porta serial ou TCP,\n"
-      "serve-o por uma API HTTP e envia pesos e estados a um webhook.\n"
-      "\n"
-      "  --dir PASTA   pasta de config.ini e de Logs (por omissão, a do executável)\n"
-      "  --nome NOME   nome com que o serviço se identifica (por omissão, TarvexService)\n"
-      "  INSTALL       registra o serviço TarvexService do Windows e o inicia\n"
-      "  UNINSTALL     para e remove o serviço TarvexService\n"
-      "  SILENT        sem mensagens na instalação e na remoção\n"
-      "  --help        mostra esta ajuda\n"
-      "  --version     mostra a versão\n"
-      "\n"
-      "Iniciado pelo gerenciador de serviços, atende a parar, pausar e continuar.\n"
-      "Executado num console, o serviço corre em primeiro plano até Ctrl-C.");
-}
+const AjudaDoSistema kAjudaDoSistema{
+    "ServiceTarvex.exe",
+    "registra o serviço TarvexService do Windows e o inicia",
+    "para e remove o serviço TarvexService",
+    "Iniciado pelo gerenciador de serviços, atende a parar, pausar e continuar.\n"
+    "Executado num console, o serviço corre em primeiro plano até Ctrl-C.",
+};
 
 void PrepararProcesso() {
   // Texts to the console are UTF-8, as the logs are.
