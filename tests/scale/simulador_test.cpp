@@ -75,6 +75,20 @@ TEST(SimuladorProgramaTest, TabelaTocaALinhaComoEsta) {
   }
 }
 
+// A weight is typed with either decimal mark, on the command line as on standard input.
+TEST(SimuladorProgramaTest, PesoInicialComPontoOuVirgula) {
+  for (const char* texto : {"2,5", "2.5"}) {
+    SCOPED_TRACE(texto);
+    SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", texto});
+    TTvxBAL bal;
+    bal.Modelo(TTvxBALModelo::balToledo);
+    bal.Porta(simulador.Porta());
+    EXPECT_DOUBLE_EQ(bal.LePeso(1000), 2.5);
+  }
+  teste::Processo negativo({teste::Programa("SimuladorBalanca"), "--tcp", "0", "--peso", "-1"});
+  EXPECT_EQ(negativo.AguardarFim(5s), 2);
+}
+
 TEST(SimuladorProgramaTest, AjudaEOpcoesErradas) {
   teste::Processo ajuda({teste::Programa("SimuladorBalanca"), "--help"});
   EXPECT_EQ(ajuda.AguardarFim(5s), 0);

@@ -29,7 +29,8 @@ Opções:
   --modelo N            modelo simulado (padrão 16, balGenerica)
   --tcp PORTA           escuta em 127.0.0.1:PORTA; 0 escolhe uma porta livre
   --pty                 cria um pseudo-terminal e usa o lado escravo como porta serial
-  --peso KG             peso inicial (padrão 0)
+                        (só no Linux)
+  --peso KG             peso inicial, com ponto ou vírgula decimal (padrão 0)
   --atraso MS           espera antes de cada resposta (padrão 0)
   --continuo MS         envia o quadro sozinho a cada MS (0 = só responde)
   --baud N              envia as respostas no ritmo de uma linha serial de N baud: um byte a
@@ -111,8 +112,8 @@ OpcoesSimulador LerOpcoes(int argc, char** argv) {
       if (opcoes.portaTcp > 65535) ErroDeUso("porta TCP inválida");
       ++i;
     } else if (opcao == "--peso") {
-      auto peso = valor ? LerReal(valor, '.') : std::nullopt;
-      if (!peso || *peso < 0) ErroDeUso("valor inválido para --peso");
+      auto peso = valor ? LerPesoDigitado(valor) : std::nullopt;
+      if (!peso) ErroDeUso("valor inválido para --peso");
       opcoes.peso = *peso;
       ++i;
     } else if (opcao == "--atraso") {

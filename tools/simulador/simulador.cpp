@@ -205,11 +205,8 @@ std::string Simulador::Executar(const std::string& linha) {
     return "OK " + comando;
   };
   if (comando == "peso") {
-    std::string numero = argumento;
-    for (char& c : numero)
-      if (c == ',') c = '.';
-    auto peso = LerReal(numero, '.');
-    if (!peso || *peso < 0) return "ERRO peso inválido: " + argumento;
+    auto peso = LerPesoDigitado(argumento);
+    if (!peso) return "ERRO peso inválido: " + argumento;
     opcoes_.peso = *peso;
     return "OK peso";
   }
@@ -299,6 +296,14 @@ int Simulador::Executar() {
   proximoContinuo_ = Relogio::now() + std::chrono::milliseconds(opcoes_.continuoMs);
   while (!encerrar_ && Esperar(EsperaUs())) ResponderVencidas();
   return codigoSaida_;
+}
+
+std::optional<double> LerPesoDigitado(std::string texto) {
+  for (char& c : texto)
+    if (c == ',') c = '.';
+  auto peso = LerReal(texto, '.');
+  if (!peso || *peso < 0) return std::nullopt;
+  return peso;
 }
 
 }  // namespace tarvex::simulacao

@@ -29,6 +29,10 @@ struct OpcoesSimulador {
 
 inline constexpr int kSaidaSobreposicao = 3;
 
+// A weight as a person types it, on the command line or on standard input: a dot or a comma for
+// the decimals. Nothing when the text is not a weight the scale can show (not a number, negative).
+std::optional<double> LerPesoDigitado(std::string texto);
+
 // One simulated scale on a pseudo-terminal or a TCP port on loopback. A single thread waits for
 // requests, commands on standard input and the next timed frame together: it never spins.
 class Simulador {
