@@ -252,8 +252,8 @@ struct ServidorHttp::Escuta {
   std::optional<ssl::context> tls;
   std::optional<ControleAcesso> acesso;
   const PoliticaCors cors;
-  // Counted down by each connection as it goes, so also before the loops. The rest is the
-  // accepting loop's alone.
+  // Counted down by each connection and stream as it goes, so also before the loops. The rest is
+  // the accepting loop's alone.
   std::atomic<std::size_t> abertas{0};
   const std::size_t maxConexoes;
   Relogio::time_point ultimoAvisoDeLimite{};
@@ -481,9 +481,11 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     if (!assinatura) return ResponderEFechar(RespostaFluxoCheio());
     // The stream keeps its own time from here.
     prazo_ = kSemPrazo;
+    ++escuta_.abertas;
+    std::shared_ptr<void> vaga(nullptr, [&abertas = escuta_.abertas](void*) { --abertas; });
     IniciarFluxo(std::move(socket_), leitor_->release(),
                  ContextoFluxo{std::move(central), std::move(assinatura), &escuta_.sessoes,
-                               Limites().fluxo, cors_});
+                               Limites().fluxo, cors_, std::move(vaga)});
   }
 
   bool LeCorpo(const Pedido& pedido) const {

@@ -65,6 +65,9 @@ struct ContextoFluxo {
   LimitesFluxo limites;
   // The CORS header lines every answer of the server carries.
   std::string cors;
+  // The connection's place under the server's cap on open connections, given back as the
+  // stream ends: a stream is an open connection like any other.
+  std::shared_ptr<void> vaga;
 };
 
 // Takes over a connection whose GET named a stream route: a WebSocket when the request asks

@@ -64,7 +64,7 @@ class FluxoDeEventos : public ::testing::Test {
     servidor_->Registrar("GET", "/test",
                          [](const PedidoHttp&, RespostaHttp& r) { r.Corpo = "ok"; });
     porta_ = teste::PortaLivre();
-    ConfiguracaoEscuta escuta{.Porta = porta_, .Token = token};
+    ConfiguracaoEscuta escuta{.Porta = porta_, .Token = token, .MaxConexoes = maxConexoes_};
     if (tls) {
       teste::GerarCertificado(pasta_ / "cert.pem", pasta_ / "chave.pem");
       escuta.Certificado = (pasta_ / "cert.pem").string();
@@ -93,6 +93,7 @@ class FluxoDeEventos : public ::testing::Test {
   std::shared_ptr<CentralLeituras> central_ = std::make_shared<CentralLeituras>();
   std::unique_ptr<ServidorHttp> servidor_;
   int porta_ = 0;
+  int maxConexoes_ = 0;
   net::io_context contexto_;
 };
 
@@ -217,6 +218,25 @@ TEST_F(FluxoDeEventos, AlemDe256AssinantesORecusadoRecebe503) {
   ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 255; }));
   teste::ClienteSse novo(porta_);
   EXPECT_TRUE(novo.AguardarTexto("{\"peso\":7}")) << novo.Recebido();
+}
+
+// Streams are open connections: with the cap taken by them, a new connection is closed at once,
+// and a stream that ends gives its place back.
+TEST_F(FluxoDeEventos, FluxosContamNoLimiteDeConexoes) {
+  maxConexoes_ = 2;
+  Escutar();
+  const std::string pedido = "GET /test HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::vector<std::unique_ptr<teste::ClienteSse>> fluxos;
+  for (int i = 0; i < 2; ++i) {
+    fluxos.push_back(std::make_unique<teste::ClienteSse>(porta_));
+    ASSERT_TRUE(fluxos.back()->AguardarTexto("retry: 2000")) << i;
+  }
+  EXPECT_EQ(teste::TrocarBruto(porta_, pedido), "") << "a connection past the cap was served";
+
+  fluxos.pop_back();
+  EXPECT_TRUE(teste::EsperarAte([&] {
+    return teste::TrocarBruto(porta_, pedido).starts_with("HTTP/1.1 200 OK");
+  })) << "the place of the stream that ended is taken again";
 }
 
 TEST_F(FluxoDeEventos, QuemParaDeLerEhFechadoSemAtrasarOsOutros) {
