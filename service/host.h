@@ -59,6 +59,10 @@ extern const AjudaDoSistema kAjudaDoSistema;
 // What the process sets for itself before the start: memory and file limits.
 void PrepararProcesso();
 
+// Ends the process at once with `codigo`, running no destructor or exit handler of the program
+// or of the system's libraries: for a failure after which the service cannot stop in order.
+[[noreturn]] void EncerrarProcessoJa(int codigo);
+
 // Runs the service until it is stopped; returns the process exit code. On Linux in the
 // foreground until SIGTERM or SIGINT, SIGUSR1 pausing the monitors and SIGUSR2 letting them go
 // on. On Windows under the service control manager (stop, pause, continue), or, started from a

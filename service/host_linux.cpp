@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +333,10 @@ const AjudaDoSistema kAjudaDoSistema{
     "Sem INSTALL nem UNINSTALL, o serviço corre em primeiro plano até SIGTERM ou\n"
     "SIGINT; SIGUSR1 pausa os monitores e SIGUSR2 os retoma.",
 };
+
+void EncerrarProcessoJa(int codigo) {
+  std::_Exit(codigo);
+}
 
 void PrepararProcesso() {
   // Two malloc arenas serve the few threads there are; one per thread would keep what each

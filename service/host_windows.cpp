@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -259,6 +260,13 @@ const AjudaDoSistema kAjudaDoSistema{
     "Iniciado pelo gerenciador de serviços, atende a parar, pausar e continuar.\n"
     "Executado num console, o serviço corre em primeiro plano até Ctrl-C.",
 };
+
+// Not _Exit: Windows runs the libraries' detach code after ending the other threads, and under
+// Wine that took 10 s and at times never ended.
+void EncerrarProcessoJa(int codigo) {
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(codigo));
+  std::_Exit(codigo);
+}
 
 void PrepararProcesso() {
   // Texts to the console are UTF-8, as the logs are.

@@ -78,32 +78,31 @@ void AtualizarDestinoLog() {
 
 namespace {
 
-struct BlocoDoFio {
-  int abertos = 0;
-  std::vector<std::string> linhas;
-};
-
-thread_local BlocoDoFio blocoDoFio;
+// A plain pointer, so the thread's storage has nothing to destroy: a process that ends at once
+// (std::_Exit) runs no destructor that could wait on a lock another thread held.
+thread_local BlocoDeLog* blocoAberto = nullptr;
 
 }  // namespace
 
-void GravarLog(const std::string& mensagem) {
-  if (blocoDoFio.abertos > 0) {
-    blocoDoFio.linhas.push_back(FormatarLinhaLog(mensagem));
-    return;
-  }
-  if (auto logger = LogServico.Obter()) logger->Log(mensagem);
-}
-
-BlocoDeLog::BlocoDeLog() {
-  ++blocoDoFio.abertos;
+BlocoDeLog::BlocoDeLog() : externo_(blocoAberto == nullptr) {
+  if (externo_) blocoAberto = this;
 }
 
 BlocoDeLog::~BlocoDeLog() {
-  if (--blocoDoFio.abertos > 0) return;
-  std::vector<std::string> linhas;
-  linhas.swap(blocoDoFio.linhas);
-  if (auto logger = LogServico.Obter()) logger->LogLinhas(linhas);
+  if (!externo_) return;
+  blocoAberto = nullptr;
+  if (auto logger = LogServico.Obter()) logger->LogLinhas(linhas_);
+}
+
+bool BlocoDeLog::Reter(const std::string& mensagem) {
+  if (!blocoAberto) return false;
+  blocoAberto->linhas_.push_back(FormatarLinhaLog(mensagem));
+  return true;
+}
+
+void GravarLog(const std::string& mensagem) {
+  if (BlocoDeLog::Reter(mensagem)) return;
+  if (auto logger = LogServico.Obter()) logger->Log(mensagem);
 }
 
 void DescarregarLog() {

@@ -57,6 +57,14 @@ class BlocoDeLog {
   ~BlocoDeLog();
   BlocoDeLog(const BlocoDeLog&) = delete;
   BlocoDeLog& operator=(const BlocoDeLog&) = delete;
+
+  // Keeps the message in this thread's open block; false when the thread has none open.
+  static bool Reter(const std::string& mensagem);
+
+ private:
+  // Only the outermost block of a thread holds lines and writes them.
+  const bool externo_;
+  std::vector<std::string> linhas_;
 };
 // Returns once the service log's lines logged so far are in its file (before the process ends
 // at once, or a reader looks at the file).

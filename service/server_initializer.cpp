@@ -1,12 +1,12 @@
 #include "service/server_initializer.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <typeinfo>
 
 #include "service/config.h"
 #include "service/estado.h"
+#include "service/host.h"
 #include "service/inicializar.h"
 #include "service/logger.h"
 
@@ -36,15 +36,18 @@ void EscreverFalha(const std::string& falha) {
 [[noreturn]] void Encerrar(const std::string& falha) {
   EscreverFalha(falha);
   // Held past Finalizar, which lets go of it: its lines must be on disk before the exit.
-  const auto logger = LogServico.Obter();
+  auto logger = LogServico.Obter();
   try {
     Finalizar();
   } catch (...) {
   }
   if (logger) logger->Descarregar();
+  // The last holder's release also ends the writer thread, so the exit cuts no thread of ours
+  // short in the middle of its work (Windows runs its exit code after ending the others).
+  logger.reset();
   std::fflush(nullptr);
   // Exit code 1, not 0: a supervisor decides on restarts by it.
-  std::_Exit(1);
+  EncerrarProcessoJa(1);
 }
 
 [[noreturn]] void EncerrarPorPortaEmUso(int porta) {
