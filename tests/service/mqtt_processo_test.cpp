@@ -269,7 +269,11 @@ TEST(MqttProcesso, BrokerFora10sReconectaERepublicaEnquantoHttpResponde) {
   AssinanteMqtt painel(broker.porta, "tarvex/caixa2/#");
   EXPECT_TRUE(painel.Aguardar("tarvex/caixa2/servico", "online", 40s));
   EXPECT_TRUE(painel.Aguardar("tarvex/caixa2/status", R"({"Status":"Conectado"})"));
-  EXPECT_TRUE(painel.Aguardar("tarvex/caixa2/peso", R"({"peso":4})"));
+  EXPECT_TRUE(painel.Aguardar("tarvex/caixa2/peso", R"({"peso":4})")) << [&] {
+    std::string recebidos;
+    for (const auto& m : painel.Mensagens()) recebidos += m.topico + " " + m.corpo + "\n";
+    return recebidos + servico.Log();
+  }();
   const auto linhas = servico.LinhasMqtt();
   EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(),
                           [](auto& l) { return l.find("perdida") != std::string::npos; }),
