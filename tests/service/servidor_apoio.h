@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -41,10 +42,11 @@ inline int PortaLivre() {
 }
 
 // A socket that holds a port the way another program would: bound and listening. Like a server,
-// it takes a port that a closed connection of the test run still keeps in TIME_WAIT.
+// it takes a port that a closed connection of the test run still keeps in TIME_WAIT; the programs
+// the test starts do not inherit it, so the port is free again once it goes.
 class PortaOcupada {
  public:
-  explicit PortaOcupada(int porta) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit PortaOcupada(int porta) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     const int sim = 1;
     ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
     sockaddr_in endereco{};
@@ -59,6 +61,12 @@ class PortaOcupada {
   }
   ~PortaOcupada() { ::close(socket_); }
   PortaOcupada(const PortaOcupada&) = delete;
+  // The next connection made to the port, or -1 when none comes within `limite`.
+  int Aceitar(std::chrono::milliseconds limite) {
+    pollfd espera{socket_, POLLIN, 0};
+    if (::poll(&espera, 1, static_cast<int>(limite.count())) != 1) return -1;
+    return ::accept(socket_, nullptr, nullptr);
+  }
   PortaOcupada& operator=(const PortaOcupada&) = delete;
 
  private:
