@@ -152,11 +152,17 @@ bool PublicadorMqtt::Preparar() {
     return false;
   }
   IniciarBiblioteca();
-  cliente_ = mosquitto_new(nullptr, true, this);
-  if (!cliente_) {
-    GravarLog("MQTT: não foi possível criar o cliente MQTT.");
+  if (auto erro = CriarCliente()) {
+    GravarLog("MQTT: " + *erro);
     return false;
   }
+  return true;
+}
+
+std::optional<std::string> PublicadorMqtt::CriarCliente() {
+  if (cliente_) mosquitto_destroy(cliente_);
+  cliente_ = mosquitto_new(nullptr, true, this);
+  if (!cliente_) return "não foi possível criar o cliente MQTT.";
   mosquitto_int_option(cliente_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   const std::string servico = base_ + "/servico";
   mosquitto_will_set(cliente_, servico.c_str(), 7, "offline", kQos, true);
@@ -166,9 +172,10 @@ bool PublicadorMqtt::Preparar() {
   if (!config_.CertificadoCA.empty() &&
       mosquitto_tls_set(cliente_, config_.CertificadoCA.c_str(), nullptr, nullptr, nullptr,
                         nullptr) != MOSQ_ERR_SUCCESS) {
-    GravarLog("MQTT: o certificado CA '" + config_.CertificadoCA +
-              "' não pôde ser usado. MQTT desligado até a configuração ser corrigida.");
-    return false;
+    mosquitto_destroy(cliente_);
+    cliente_ = nullptr;
+    return "o certificado CA '" + config_.CertificadoCA +
+           "' não pôde ser usado. MQTT desligado até a configuração ser corrigida.";
   }
   // The reconnections are this object's own; the library's would only race with them.
   mosquitto_reconnect_delay_set(cliente_, 60, 60, false);
@@ -176,7 +183,7 @@ bool PublicadorMqtt::Preparar() {
   mosquitto_disconnect_callback_set(cliente_, AoDesconectar);
   mosquitto_message_callback_set(cliente_, AoReceber);
   mosquitto_log_callback_set(cliente_, AoRegistrar);
-  return true;
+  return std::nullopt;
 }
 
 void PublicadorMqtt::Executar() {
@@ -196,9 +203,10 @@ void PublicadorMqtt::Executar() {
     if (IniciarSessao()) {
       const auto limite = Relogio::now() + kEsperaConexao;
       Sessao sessao = Sessao::Conectando;
-      while (sessao == Sessao::Conectando && Relogio::now() < limite &&
-             Aguardar(
-                 std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()))) {
+      while (
+          sessao == Sessao::Conectando && Relogio::now() < limite &&
+          Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()),
+                   sessao)) {
         TratarEventos();
         auto trava = fio_.Travar();
         sessao = sessao_;
@@ -206,12 +214,13 @@ void PublicadorMqtt::Executar() {
       if (sessao == Sessao::Conectada) {
         pausa = std::chrono::duration_cast<std::chrono::milliseconds>(kPrimeiraPausa);
         PublicarEstado();
-        while (Aguardar(std::chrono::hours(24))) {
+        while (Aguardar(std::chrono::hours(24), Sessao::Conectada)) {
           TratarEventos();
           TratarComandos();
           auto trava = fio_.Travar();
           if (sessao_ != Sessao::Conectada) break;
         }
+        anunciada_ = false;
       }
       if (!fio_.ParadaSolicitada()) {
         auto trava = fio_.Travar();
@@ -232,7 +241,8 @@ void PublicadorMqtt::Executar() {
     EncerrarSessao(fio_.ParadaSolicitada());
     const auto fim = Relogio::now() + pausa;
     while (Relogio::now() < fim &&
-           Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now())))
+           Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()),
+                    Sessao::Parada))
       TratarEventos();
     pausa = std::min(pausa * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kMaiorPausa));
   }
@@ -250,6 +260,13 @@ bool PublicadorMqtt::IniciarSessao() {
   }
   if (auto erro = Inalcancavel(config_.Servidor, config_.Porta, kEsperaTcp)) {
     RegistrarFalha("MQTT: falha ao conectar ao servidor " + Endereco() + " - " + *erro);
+    auto trava = fio_.Travar();
+    sessao_ = Sessao::Parada;
+    return false;
+  }
+  std::optional<std::string> erroCliente;
+  if (!cliente_ && (erroCliente = CriarCliente())) {
+    RegistrarFalha("MQTT: " + *erroCliente);
     auto trava = fio_.Travar();
     sessao_ = Sessao::Parada;
     return false;
@@ -285,21 +302,25 @@ void PublicadorMqtt::EncerrarSessao(bool avisarSaida) {
     mosquitto_disconnect(cliente_);
   }
   mosquitto_loop_stop(cliente_, true);
+  // The next session gets a client of its own: this one would send its unacknowledged messages
+  // again on the next connection, stale weights among or after the current state.
+  mosquitto_destroy(cliente_);
+  cliente_ = nullptr;
   auto trava = fio_.Travar();
   sessao_ = Sessao::Parada;
 }
 
-bool PublicadorMqtt::Aguardar(std::chrono::milliseconds limite) {
+bool PublicadorMqtt::Aguardar(std::chrono::milliseconds limite, Sessao vista) {
   auto trava = fio_.Travar();
-  Sessao antes = sessao_;
-  fio_.AguardarPor(trava, limite,
-                   [&] { return haEventos_ || !comandos_.empty() || sessao_ != antes; });
+  fio_.AguardarPor(trava, limite, [&] {
+    return haEventos_ || sessao_ != vista || (vista == Sessao::Conectada && !comandos_.empty());
+  });
   haEventos_ = false;
   return !fio_.ParadaSolicitada();
 }
 
 void PublicadorMqtt::TratarEventos() {
-  const bool conectado = Conectado();
+  const bool conectado = anunciada_;
   for (auto eventos = assinatura_->Retirar(); !eventos.empty(); eventos = assinatura_->Retirar()) {
     for (const EventoPtr& evento : eventos) {
       const bool peso = evento->Tipo == TipoEvento::Peso;
@@ -326,6 +347,7 @@ void PublicadorMqtt::PublicarEstado() {
                              : ""));
   ultimaFalha_.clear();
   Publicar("servico", "online");
+  anunciada_ = true;
   if (config_.Comandos) {
     for (const char* subtopico : {"/comando", "/preco"}) {
       const std::string topico = base_ + subtopico;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/configuracao.h"
@@ -59,11 +60,14 @@ class PublicadorMqtt {
 
   void Executar();
   bool Preparar();
+  // A fresh client with the will, the credentials and the TLS settings; why not, otherwise.
+  std::optional<std::string> CriarCliente();
   bool IniciarSessao();
   void EncerrarSessao(bool avisarSaida);
-  // Waits for something to do (an event, a command, the session's change) up to `limite`;
-  // false once a stop was requested.
-  bool Aguardar(std::chrono::milliseconds limite);
+  // Waits up to `limite` for something to do: an event, a session that is no longer `vista` (the
+  // state the caller last saw, so a change just before the wait is not missed), or, in a live
+  // session, a command. False once a stop was requested.
+  bool Aguardar(std::chrono::milliseconds limite, Sessao vista);
   void TratarEventos();
   void TratarComandos();
   void PublicarEstado();
@@ -98,6 +102,8 @@ class PublicadorMqtt {
   EventoPtr ultimoPeso_;
   bool statusPendente_ = false;
   bool pesoPendente_ = false;
+  // "online" went out in this session: from then on events are published as they come.
+  bool anunciada_ = false;
   std::string ultimaFalha_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mosquitto.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -39,8 +40,9 @@ class BrokerMqtt {
     teste::GravarArquivo(pasta / "mosquitto.conf",
                          "user " + std::string(usuario ? usuario->pw_name : "root") +
                              "\nlistener " + std::to_string(porta) +
-                             " 127.0.0.1\nallow_anonymous " + (anonimo ? "true" : "false") + "\n" +
-                             extra);
+                             " 127.0.0.1\nallow_anonymous " + (anonimo ? "true" : "false") +
+                             "\nlog_type all\nlog_timestamp_format %H:%M:%S\nlog_dest file " +
+                             (pasta / "mosquitto.log").string() + "\n" + extra);
     Iniciar();
   }
 
@@ -55,6 +57,9 @@ class BrokerMqtt {
     processo->AguardarFim(5s);
     processo.reset();
   }
+
+  // What the broker saw, across restarts: connections, publications, subscriptions.
+  std::string Log() const { return teste::LerArquivo(pasta / "mosquitto.log"); }
 
   static bool Aceita(int porta) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -272,12 +277,66 @@ TEST(MqttProcesso, BrokerFora10sReconectaERepublicaEnquantoHttpResponde) {
   EXPECT_TRUE(painel.Aguardar("tarvex/caixa2/peso", R"({"peso":4})")) << [&] {
     std::string recebidos;
     for (const auto& m : painel.Mensagens()) recebidos += m.topico + " " + m.corpo + "\n";
-    return recebidos + servico.Log();
+    return recebidos + servico.Log() + broker.Log();
   }();
   const auto linhas = servico.LinhasMqtt();
   EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(),
                           [](auto& l) { return l.find("perdida") != std::string::npos; }),
             1);
+}
+
+// A broker that accepts the connection and dies before it acknowledges anything the service
+// published: that session's messages are stale by the next one and must not be sent again there,
+// where they would reach the dashboards among (or after) the current state.
+TEST(MqttProcesso, MensagensDeSessaoPerdidaNaoVoltamNaSeguinte) {
+  BrokerMqtt broker;
+  ASSERT_TRUE(broker.pronto);
+  broker.Parar();
+  auto mudo = std::make_unique<teste::PortaOcupada>(broker.porta);
+  teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "3"});
+  ServicoMqtt servico(simulador.Porta(), "caixa3", Mqtt(broker.porta));
+  ASSERT_TRUE(servico.pronto);
+  // The service first tries the port with a bare connection; the client's comes after it.
+  int conexao = -1;
+  std::string publicado;
+  const auto ler = [&] {
+    char bloco[512];
+    pollfd espera{conexao, POLLIN, 0};
+    if (::poll(&espera, 1, 100) != 1) return false;
+    const ssize_t lidos = ::read(conexao, bloco, sizeof bloco);
+    if (lidos > 0) publicado.append(bloco, static_cast<std::size_t>(lidos));
+    return lidos > 0;
+  };
+  for (int i = 0; i < 3 && publicado.empty(); ++i) {
+    if (conexao >= 0) ::close(conexao);
+    conexao = mudo->Aceitar(30s);
+    ASSERT_GE(conexao, 0);
+    teste::EsperarAte(ler, 2s);
+  }
+  ASSERT_FALSE(publicado.empty());
+  const unsigned char connack[] = {0x20, 0x02, 0x00, 0x00};
+  ASSERT_EQ(::write(conexao, connack, sizeof connack), static_cast<ssize_t>(sizeof connack));
+  EXPECT_TRUE(teste::EsperarAte([&] {
+    ler();
+    return publicado.find(R"({"peso":3})") != std::string::npos;
+  }));
+  simulador.Comando("peso 4");
+  ASSERT_TRUE(teste::EsperarAte([&] {
+    auto resposta = servico.cliente.Get("/api/v1/peso");
+    return resposta && resposta->body == R"({"peso":4})";
+  }));
+  ::close(conexao);
+  mudo.reset();
+
+  broker.Iniciar();
+  ASSERT_TRUE(broker.pronto);
+  AssinanteMqtt painel(broker.porta, "tarvex/caixa3/#");
+  EXPECT_TRUE(painel.Aguardar("tarvex/caixa3/peso", R"({"peso":4})", 40s)) << broker.Log();
+  const auto recebidas = painel.Mensagens();
+  ASSERT_FALSE(recebidas.empty());
+  EXPECT_EQ(recebidas.front().topico + " " + recebidas.front().corpo,
+            "tarvex/caixa3/servico online");
+  for (const auto& m : recebidas) EXPECT_NE(m.corpo, R"({"peso":3})") << broker.Log();
 }
 
 // Each way of not reaching the broker is told once, plainly; HTTP goes on and the retries cost
