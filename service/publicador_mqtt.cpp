@@ -125,11 +125,6 @@ PublicadorMqtt::~PublicadorMqtt() {
   if (cliente_) mosquitto_destroy(cliente_);
 }
 
-bool PublicadorMqtt::Conectado() const {
-  auto trava = fio_.Travar();
-  return sessao_ == Sessao::Conectada;
-}
-
 std::size_t PublicadorMqtt::Descartados() const {
   auto trava = fio_.Travar();
   return descartados_;
@@ -160,7 +155,6 @@ bool PublicadorMqtt::Preparar() {
 }
 
 std::optional<std::string> PublicadorMqtt::CriarCliente() {
-  if (cliente_) mosquitto_destroy(cliente_);
   cliente_ = mosquitto_new(nullptr, true, this);
   if (!cliente_) return "não foi possível criar o cliente MQTT.";
   mosquitto_int_option(cliente_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -206,7 +200,7 @@ void PublicadorMqtt::Executar() {
       while (
           sessao == Sessao::Conectando && Relogio::now() < limite &&
           Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()),
-                   sessao)) {
+                   Sessao::Conectando)) {
         TratarEventos();
         auto trava = fio_.Travar();
         sessao = sessao_;
@@ -264,9 +258,8 @@ bool PublicadorMqtt::IniciarSessao() {
     sessao_ = Sessao::Parada;
     return false;
   }
-  std::optional<std::string> erroCliente;
-  if (!cliente_ && (erroCliente = CriarCliente())) {
-    RegistrarFalha("MQTT: " + *erroCliente);
+  if (auto erro = cliente_ ? std::nullopt : CriarCliente()) {
+    RegistrarFalha("MQTT: " + *erro);
     auto trava = fio_.Travar();
     sessao_ = Sessao::Parada;
     return false;

@@ -51,7 +51,6 @@ class PublicadorMqtt {
 
   const TConfigMqtt& Config() const { return config_; }
   const std::string& Base() const { return base_; }
-  bool Conectado() const;
   // Events that a newer one replaced while the broker was away.
   std::size_t Descartados() const;
 
@@ -60,7 +59,8 @@ class PublicadorMqtt {
 
   void Executar();
   bool Preparar();
-  // A fresh client with the will, the credentials and the TLS settings; why not, otherwise.
+  // A client for the next session, with the will, the credentials and the TLS settings (there is
+  // none between sessions); why not, otherwise.
   std::optional<std::string> CriarCliente();
   bool IniciarSessao();
   void EncerrarSessao(bool avisarSaida);

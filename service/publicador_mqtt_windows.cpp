@@ -15,10 +15,6 @@ PublicadorMqtt::PublicadorMqtt(TConfigMqtt config, std::string base,
 
 PublicadorMqtt::~PublicadorMqtt() = default;
 
-bool PublicadorMqtt::Conectado() const {
-  return false;
-}
-
 std::size_t PublicadorMqtt::Descartados() const {
   return 0;
 }

@@ -61,13 +61,14 @@ class PortaOcupada {
   }
   ~PortaOcupada() { ::close(socket_); }
   PortaOcupada(const PortaOcupada&) = delete;
+  PortaOcupada& operator=(const PortaOcupada&) = delete;
+
   // The next connection made to the port, or -1 when none comes within `limite`.
   int Aceitar(std::chrono::milliseconds limite) {
     pollfd espera{socket_, POLLIN, 0};
     if (::poll(&espera, 1, static_cast<int>(limite.count())) != 1) return -1;
     return ::accept(socket_, nullptr, nullptr);
   }
-  PortaOcupada& operator=(const PortaOcupada&) = delete;
 
  private:
   int socket_;
