@@ -16,9 +16,9 @@
 
 #include "base/ini.h"
 #include "base/regional.h"
-#include "service/config.h"
-#include "service/controladores.h"
-#include "service/estado.h"
+#include "service/api/controladores.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
 
 namespace tarvex {
 namespace {

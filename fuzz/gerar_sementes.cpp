@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "service/config.h"
-#include "service/respostas.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/respostas.h"
 #include "tools/simulador/quadros.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/ini.h"
-#include "service/server_initializer.h"
+#include "service/aplicacao/server_initializer.h"
 #include "tests/robustez/servico_apoio.h"
 
 namespace tarvex {

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "base/regional.h"
-#include "service/balanca.h"
-#include "service/config.h"
-#include "service/estado.h"
-#include "service/logger.h"
-#include "service/monitor_peso_thread.h"
-#include "service/webhook_service.h"
+#include "service/balanca/balanca.h"
+#include "service/monitores/monitor_peso_thread.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+#include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
@@ -73,7 +73,7 @@ class FalhasDoWebhook : public ::testing::TestWithParam<Falha> {
     b.CompararPesoAnterior = true;
     b.MargemToleranciaPesoKG = 0.0029;
     ConfigBalanca.Definir(b);
-    BalancaService.Definir(std::make_shared<TBalancaService>());
+    BalancaService.Definir(std::make_shared<TBalancaService>(SaidasParaWebhook()));
   }
 
   void TearDown() override {

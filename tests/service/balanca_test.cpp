@@ -1,4 +1,4 @@
-#include "service/balanca.h"
+#include "service/balanca/balanca.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "base/regional.h"
-#include "service/config.h"
-#include "service/estado.h"
-#include "service/logger.h"
-#include "service/webhook_service.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+#include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
@@ -73,7 +73,7 @@ class ServicoBalanca : public ::testing::Test {
   // Creates the service (its constructor connects) and points the generic driver at the
   // simulator's weight field; a model change keeps the positions.
   TBalancaService& Criar() {
-    servico_ = std::make_unique<TBalancaService>();
+    servico_ = std::make_unique<TBalancaService>(SaidasParaWebhook());
     servico_->Balanca().PosIni(4);
     servico_->Balanca().PosFim(7);
     return *servico_;

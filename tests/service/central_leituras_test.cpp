@@ -1,12 +1,12 @@
-#include "service/central_leituras.h"
+#include "service/nucleo/central_leituras.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "service/config.h"
-#include "service/estado.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
 
 namespace tarvex {
 namespace {

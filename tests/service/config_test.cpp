@@ -1,12 +1,12 @@
-#include "service/config.h"
+#include "service/nucleo/config.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "base/regional.h"
-#include "service/estado.h"
-#include "service/inicializar.h"
+#include "service/aplicacao/inicializar.h"
+#include "service/nucleo/estado.h"
 #include "tests/comum/apoio.h"
 
 namespace tarvex {

@@ -1,14 +1,14 @@
-#include "service/controladores.h"
+#include "service/api/controladores.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "base/regional.h"
 #include "scale/device/porta.h"
-#include "service/config.h"
-#include "service/estado.h"
-#include "service/inicializar.h"
-#include "service/logger.h"
+#include "service/aplicacao/inicializar.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
 
 namespace tarvex {
@@ -28,6 +28,7 @@ class Controladores : public ::testing::Test {
     ConfigWebHook.Definir({});
     CarregarConfig();
     CriarLogger();
+    LigarAplicacaoDoSalvamento();
   }
   void TearDown() override { LogServico.Retirar(); }
 

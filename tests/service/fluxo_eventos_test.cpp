@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "service/central_leituras.h"
-#include "service/config.h"
-#include "service/estado.h"
-#include "service/logger.h"
-#include "service/servidor_http.h"
+#include "service/http/servidor_http.h"
+#include "service/nucleo/central_leituras.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/service/cliente_sse.h"

@@ -1,4 +1,4 @@
-#include "service/host.h"
+#include "service/aplicacao/host.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "service/estado.h"
-#include "service/inicializar.h"
+#include "service/aplicacao/inicializar.h"
+#include "service/nucleo/estado.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
 #include "tests/service/servidor_apoio.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "service/metricas.h"
+#include "service/nucleo/metricas.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"

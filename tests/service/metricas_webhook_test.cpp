@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "service/metricas.h"
+#include "service/nucleo/metricas.h"
 #include "tests/service/webhook_apoio.h"
 
 namespace tarvex::teste {

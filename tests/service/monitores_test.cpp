@@ -6,14 +6,14 @@
 #include <thread>
 
 #include "base/regional.h"
-#include "service/balanca.h"
-#include "service/config.h"
-#include "service/estado.h"
-#include "service/inicializar.h"
-#include "service/logger.h"
-#include "service/monitor_balanca_thread.h"
-#include "service/monitor_peso_thread.h"
-#include "service/webhook_service.h"
+#include "service/aplicacao/inicializar.h"
+#include "service/balanca/balanca.h"
+#include "service/monitores/monitor_balanca_thread.h"
+#include "service/monitores/monitor_peso_thread.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+#include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
@@ -79,7 +79,7 @@ class Monitores : public ::testing::Test {
   }
 
   void CriarBalanca() {
-    auto balanca = std::make_shared<TBalancaService>();
+    auto balanca = std::make_shared<TBalancaService>(SaidasParaWebhook());
     balanca->Balanca().PosIni(4);
     balanca->Balanca().PosFim(7);
     BalancaService.Definir(balanca);
@@ -281,10 +281,10 @@ TEST(LimpezaDeLogs, ApagaSoLogsDiretosMaisVelhosQueOPeriodo) {
   LogServico.Definir(logger);
 
   auto agora = std::chrono::system_clock::now();
-  TMonitorBalancaThread::LimparLogsAntigos(agora + std::chrono::days(15) + std::chrono::hours(23));
+  LimparLogsAntigos(agora + std::chrono::days(15) + std::chrono::hours(23));
   EXPECT_TRUE(std::filesystem::exists(pasta / "20250101_Servico.log")) << "15 whole days: kept";
 
-  TMonitorBalancaThread::LimparLogsAntigos(agora + std::chrono::days(16) + std::chrono::minutes(1));
+  LimparLogsAntigos(agora + std::chrono::days(16) + std::chrono::minutes(1));
   EXPECT_FALSE(std::filesystem::exists(pasta / "20250101_Servico.log"));
   EXPECT_FALSE(std::filesystem::exists(pasta / "20250101_Balanca.log"));
   EXPECT_TRUE(std::filesystem::exists(pasta / "notas.txt"));

@@ -1,12 +1,12 @@
 // The [MQTT] section's routes and the publisher's pure parts: the base topic and the answer body.
 #include <gtest/gtest.h>
 
-#include "service/config.h"
-#include "service/controladores.h"
-#include "service/estado.h"
-#include "service/inicializar.h"
-#include "service/logger.h"
-#include "service/publicador_mqtt.h"
+#include "service/api/controladores.h"
+#include "service/aplicacao/inicializar.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+#include "service/saidas/publicador_mqtt.h"
 #include "tests/comum/apoio.h"
 
 namespace tarvex {

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "base/regional.h"
-#include "service/config.h"
-#include "service/estado.h"
-#include "service/inicializar.h"
-#include "service/logger.h"
+#include "service/aplicacao/inicializar.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
 
 namespace tarvex {

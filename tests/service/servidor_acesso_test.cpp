@@ -4,9 +4,9 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
-#include "service/config.h"
-#include "service/server_initializer.h"
-#include "service/webhook_service.h"
+#include "service/aplicacao/server_initializer.h"
+#include "service/nucleo/config.h"
+#include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/service/servidor_apoio.h"

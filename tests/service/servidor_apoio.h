@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "service/server_initializer.h"
+#include "service/aplicacao/server_initializer.h"
 #include "tests/comum/apoio.h"
 
 namespace tarvex::teste {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "service/server_initializer.h"
+#include "service/aplicacao/server_initializer.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {

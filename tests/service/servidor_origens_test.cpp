@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "service/logger.h"
-#include "service/origens_cors.h"
-#include "service/server_initializer.h"
+#include "service/aplicacao/server_initializer.h"
+#include "service/http/origens_cors.h"
+#include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
 #include "tests/service/servidor_apoio.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "service/config.h"
-#include "service/estado.h"
-#include "service/logger.h"
-#include "service/server_initializer.h"
+#include "service/aplicacao/server_initializer.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
 #include "tests/service/servidor_apoio.h"
 

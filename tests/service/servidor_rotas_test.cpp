@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/server_initializer.h"
+#include "service/aplicacao/server_initializer.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {

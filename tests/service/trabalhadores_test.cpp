@@ -1,4 +1,4 @@
-#include "service/trabalhadores.h"
+#include "service/http/trabalhadores.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "service/config.h"
-#include "service/logger.h"
-#include "service/webhook_service.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/logger.h"
+#include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 

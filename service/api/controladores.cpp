@@ -1,0 +1,369 @@
+#include "service/api/controladores.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/conversoes.h"
+#include "scale/codigos_peso.h"
+#include "scale/conversoes_balanca.h"
+#include "scale/device/porta.h"
+#include "service/api/salvar_config.h"
+#include "service/balanca/balanca.h"
+#include "service/http/servidor_http.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/metricas.h"
+#include "service/nucleo/respostas.h"
+#include "service/nucleo/textos.h"
+
+namespace tarvex {
+namespace {
+
+using Json = nlohmann::json;
+
+const char* const kJsonInvalido = "JSON inválido.";
+
+class ErroConversao : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// dump() recurses once per level of nesting, and a body may nest as deep as its size allows:
+// a value nested deeper than this is named by its kind only, so a client cannot exhaust the
+// stack of the thread that answers it.
+constexpr std::size_t kProfundidadeEscrita = 64;
+
+bool RasoParaEscrever(const Json& valor) {
+  std::vector<std::pair<const Json*, std::size_t>> pendentes{{&valor, 1}};
+  while (!pendentes.empty()) {
+    auto [atual, profundidade] = pendentes.back();
+    pendentes.pop_back();
+    if (!atual->is_structured()) continue;
+    if (profundidade > kProfundidadeEscrita) return false;
+    for (const Json& filho : *atual) pendentes.emplace_back(&filho, profundidade + 1);
+  }
+  return true;
+}
+
+// The JSON text of a value as a client sent it, for messages and for string members.
+std::string TextoDoValor(const Json& valor) {
+  if (valor.is_string()) return valor.get<std::string>();
+  if (!RasoParaEscrever(valor)) return valor.is_array() ? "[...]" : "{...}";
+  return valor.dump();
+}
+
+const Json* Membro(const Json& objeto, const char* nome) {
+  auto it = objeto.find(nome);
+  return it == objeto.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string LerTexto(const Json& objeto, const char* nome, const std::string& padrao) {
+  const Json* v = Membro(objeto, nome);
+  if (!v) return padrao;
+  if (v->is_object() || v->is_array())
+    throw ErroConversao("O valor de " + std::string(nome) + " não é um texto.");
+  return TextoDoValor(*v);
+}
+
+std::int32_t LerInteiro(const Json& objeto, const char* nome, std::int32_t padrao) {
+  const Json* v = Membro(objeto, nome);
+  if (!v) return padrao;
+  std::optional<std::int32_t> lido;
+  if (v->is_number_integer() || v->is_number_unsigned() || v->is_string())
+    lido = tarvex::LerInteiro(TextoDoValor(*v));
+  if (!lido)
+    throw ErroConversao("'" + TextoDoValor(*v) + "' não é um valor inteiro válido para " +
+                        std::string(nome) + ".");
+  return *lido;
+}
+
+bool LerLogico(const Json& objeto, const char* nome, bool padrao) {
+  const Json* v = Membro(objeto, nome);
+  if (!v) return padrao;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0;
+  if (v->is_string()) {
+    std::string texto = Aparar(v->get<std::string>());
+    const std::string maiusculo = Maiusculas(texto);
+    if (maiusculo == "TRUE") return true;
+    if (maiusculo == "FALSE") return false;
+    if (auto numero = LerReal(texto, '.')) return *numero != 0;
+  }
+  throw ErroConversao("'" + TextoDoValor(*v) + "' não é um valor lógico válido para " +
+                      std::string(nome) + ".");
+}
+
+double LerReal(const Json& objeto, const char* nome, double padrao) {
+  const Json* v = Membro(objeto, nome);
+  if (!v) return padrao;
+  std::optional<double> lido;
+  if (v->is_number()) lido = v->get<double>();
+  if (v->is_string()) lido = tarvex::LerReal(v->get<std::string>(), '.');
+  if (!lido || !std::isfinite(*lido))
+    throw ErroConversao("'" + TextoDoValor(*v) + "' não é um número válido para " +
+                        std::string(nome) + ".");
+  return *lido;
+}
+
+RespostaApi Erro500(const std::string& mensagem) {
+  return {500, "application/json",
+          ObjetoJson().Texto("erro", mensagem).Escrever(FormaJson::ApiEscapada)};
+}
+
+// The frame of every POST: parse, refuse what is not JSON, give up on what is not an object,
+// then read, assign and save under one error guard.
+RespostaApi Cadastrar(const std::string& corpo,
+                      const std::function<RespostaApi(const Json&)>& ler) {
+  Json json = Json::parse(corpo, nullptr, false);
+  if (json.is_discarded()) return {400, "application/json", kJsonInvalido};
+  if (!json.is_object()) throw CorpoNaoObjeto();
+  try {
+    return ler(json);
+  } catch (const std::exception& erro) {
+    return Erro500(erro.what());
+  }
+}
+
+template <class Resposta, class Secao>
+RespostaApi Consultar(Secao& registro) {
+  try {
+    return {200, "application/json",
+            Resposta{registro.Copia()}.ToJSON().Escrever(FormaJson::ApiEscapada)};
+  } catch (const std::exception& erro) {
+    return Erro500(erro.what());
+  }
+}
+
+ValorConfig LerMembro(const Json& objeto, const char* nome, const ValorConfig& padrao) {
+  return std::visit(
+      [&](const auto& p) -> ValorConfig {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return LerLogico(objeto, nome, p);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return LerReal(objeto, nome, p);
+        } else if constexpr (std::is_same_v<T, int>) {
+          return LerInteiro(objeto, nome, p);
+        } else {
+          return LerTexto(objeto, nome, p);
+        }
+      },
+      padrao);
+}
+
+// Each member is assigned as soon as it is read, so a later failure keeps the earlier ones.
+template <class R>
+void LerSecao(const Json& objeto, Compartilhado<R>& registro) {
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Post)) {
+    ValorConfig valor =
+        AplicarRegra(campo->RegraPost.value_or(campo->RegraLeitura),
+                     LerMembro(objeto, campo->Nome, campo->PadraoPost), campo->PadraoPost);
+    registro.Alterar([&](R& r) { DefinirValor(r, campo->Campo, valor); });
+  }
+}
+
+RespostaApi Erro(int status, const std::string& mensagem) {
+  return {status, "application/json",
+          ObjetoJson().Texto("erro", mensagem).Escrever(FormaJson::ApiEscapada)};
+}
+
+// The body of an operator route: a JSON object with `nome`, or nothing.
+const Json* MembroDoCorpo(const Json& json, const char* nome) {
+  return json.is_object() ? Membro(json, nome) : nullptr;
+}
+
+RespostaApi RespostaDoEnvio(const ResultadoEnvio& resultado) {
+  switch (resultado.envio) {
+    case EnvioBalanca::Enviado:
+      return {200, "application/json",
+              ObjetoJson().Logico("enviado", true).Escrever(FormaJson::ApiEscapada)};
+    case EnvioBalanca::Recusado:
+      return Erro(502, resultado.erro);
+    case EnvioBalanca::SemResposta:
+      return Erro(504, resultado.erro);
+    case EnvioBalanca::Inacessivel:
+      return Erro(503, resultado.erro);
+    case EnvioBalanca::SemFuncionalidade:
+      return Erro(409, resultado.erro);
+    case EnvioBalanca::Falhou:
+      break;
+  }
+  return Erro(500, resultado.erro);
+}
+
+// The price in ten-thousandths, or nothing when the frame could not carry it as it is: negative,
+// or more than six digits of hundredths once rounded, which the frame would cut to another price.
+std::optional<std::int64_t> PrecoEmDezMilesimos(double precoKg) {
+  if (!(precoKg >= 0) || precoKg >= 1e7) return std::nullopt;
+  const std::int64_t dezMilesimos = std::llround(precoKg * 10000);
+  if (CentesimosDoPreco(dezMilesimos) > kMaiorPrecoEmCentesimos) return std::nullopt;
+  return dezMilesimos;
+}
+
+ResultadoEnvio SemServico() {
+  return {EnvioBalanca::Inacessivel, "O serviço da balança não está disponível."};
+}
+
+// A POST reaches the service from the network: its scale port may only lead to a scale. Any
+// other kind (a file, a printer) would let a client make the service write where it pleases;
+// config.ini edited on the machine may still name them.
+std::optional<std::string> PortaRecusada(const Json& objeto) {
+  const Json* porta = Membro(objeto, "Porta");
+  if (!porta || porta->is_structured()) return std::nullopt;
+  const std::string texto = TextoDoValor(*porta);
+  if (Aparar(texto).empty() || PortaSerialOuTcp(Aparar(texto))) return std::nullopt;
+  return "A porta da balança '" + texto +
+         "' não é aceita pela API: informe vazio (procura automática), uma porta serial "
+         "(/dev/ttyUSB0, COM1) ou TCP:host[:porta]. Outros tipos de porta só podem ser "
+         "configurados no config.ini da própria máquina.";
+}
+
+RespostaApi Mensagem(const char* texto) {
+  return {201, "application/json",
+          ObjetoJson().Texto("mensagem", texto).Escrever(FormaJson::ApiEscapada)};
+}
+
+}  // namespace
+
+RespostaApi TPesoController::GetPeso() {
+  auto balanca = BalancaService.Obter();
+  return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true) : kSemLeitura);
+}
+
+RespostaApi TBalancaController::GetBalanca() {
+  return Consultar<TBalancaResponse>(ConfigBalanca);
+}
+
+RespostaApi TBalancaController::CadastrarBalanca(const std::string& corpo) {
+  return Cadastrar(corpo, [](const Json& j) {
+    if (auto recusa = PortaRecusada(j)) return Erro(400, *recusa);
+    ConfigBalanca.Alterar([](TConfigBalanca& b) { b.PortaOld = b.Porta; });
+    LerSecao(j, ConfigBalanca);
+    SalvarConfigBalanca();
+    ObjetoJson resposta = TBalancaResponse{ConfigBalanca.Copia()}.ToJSON();
+    resposta.Texto("mensagem", "Configuração da balança salva com sucesso.");
+    return RespostaApi{201, "application/json", resposta.Escrever(FormaJson::ApiSimples)};
+  });
+}
+
+RespostaApi TOperadorBalancaController::EnviarPrecoKg(const std::string& corpo) {
+  const Json json = Json::parse(corpo, nullptr, false);
+  const Json* preco = MembroDoCorpo(json, "precoKg");
+  if (!preco || !preco->is_number())
+    return Erro(400, "O corpo deve ser {\"precoKg\": número}, o preço por quilo, como 12.5.");
+  const auto dezMilesimos = PrecoEmDezMilesimos(preco->get<double>());
+  if (!dezMilesimos)
+    return Erro(400, "precoKg deve estar entre 0 e 9999.99: '" + TextoDoValor(*preco) +
+                         "' não cabe no visor da balança.");
+  auto balanca = BalancaService.Obter();
+  return RespostaDoEnvio(balanca ? balanca->EnviarPrecoKg(*dezMilesimos) : SemServico());
+}
+
+RespostaApi TOperadorBalancaController::EnviarComando(const std::string& corpo) {
+  const Json json = Json::parse(corpo, nullptr, false);
+  const Json* nome = MembroDoCorpo(json, "comando");
+  const auto comando =
+      nome && nome->is_string() ? ComandoDoNome(nome->get<std::string>()) : std::nullopt;
+  if (!comando)
+    return Erro(400,
+                "O corpo deve ser {\"comando\": texto}, com AtivarTara, DesativarTara, "
+                "ZerarDispositivo, LigarDisplay ou DesligarDisplay.");
+  auto balanca = BalancaService.Obter();
+  return RespostaDoEnvio(balanca ? balanca->EnviarComando(*comando) : SemServico());
+}
+
+RespostaApi TWebhookController::GetWebhook() {
+  return Consultar<TWebhookResponse>(ConfigWebHook);
+}
+
+RespostaApi TWebhookController::CadastrarWebhook(const std::string& corpo) {
+  return Cadastrar(corpo, [](const Json& j) {
+    LerSecao(j, ConfigWebHook);
+    SalvarConfigWebHook();
+    return Mensagem("Configuração do Webhook salva com sucesso.");
+  });
+}
+
+RespostaApi TMqttController::GetMqtt() {
+  return Consultar<TMqttResponse>(ConfigMqtt);
+}
+
+// A body that leaves the password out, or sends back the mask a GET shows, keeps the stored one:
+// a client that edits what it read never wipes the password it could not see.
+RespostaApi TMqttController::CadastrarMqtt(const std::string& corpo) {
+  return Cadastrar(corpo, [](const Json& j) {
+    const std::string senhaAtual = ConfigMqtt.Copia().Senha;
+    const Json* senha = Membro(j, "Senha");
+    const bool mantemSenha = !senha || (senha->is_string() && *senha == kSenhaMascarada);
+    LerSecao(j, ConfigMqtt);
+    if (mantemSenha) ConfigMqtt.Alterar([&](TConfigMqtt& m) { m.Senha = senhaAtual; });
+    SalvarConfigMqtt();
+    return Mensagem("Configuração do MQTT salva com sucesso.");
+  });
+}
+
+RespostaApi TServiceController::GetService() {
+  return Consultar<TServiceResponse>(ConfigService);
+}
+
+RespostaApi TServiceController::CadastrarService(const std::string& corpo) {
+  return Cadastrar(corpo, [](const Json& j) {
+    LerSecao(j, ConfigService);
+    SalvarConfigService();
+    return Mensagem("Configuração do Service salva com sucesso.");
+  });
+}
+
+RespostaApi TMetricasController::GetMetricas() {
+  const auto servidor = ServidorHTTP.Obter();
+  return {200, kTipoMetricas,
+          MetricasDoServico().Texto(servidor ? servidor->RespostasPorRota()
+                                             : std::vector<RespostasDaRota>{})};
+}
+
+namespace {
+
+TratadorHttp Tratador(RespostaApi (*controlador)()) {
+  return [controlador](const PedidoHttp&, RespostaHttp& resposta) {
+    RespostaApi r = controlador();
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
+}
+
+TratadorHttp Tratador(RespostaApi (*controlador)(const std::string&)) {
+  return [controlador](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = controlador(pedido.Corpo);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
+}
+
+}  // namespace
+
+TratadoresApi TratadoresDoServico(std::function<void()> recarregar) {
+  TratadoresApi t;
+  t.ParamUpdate = [recarregar = std::move(recarregar)](const PedidoHttp&, RespostaHttp&) {
+    recarregar();
+  };
+  t.GetPeso = Tratador(&TPesoController::GetPeso);
+  t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
+  t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
+  t.GetService = Tratador(&TServiceController::GetService);
+  t.GetMqtt = Tratador(&TMqttController::GetMqtt);
+  t.CadastrarMqtt = Tratador(&TMqttController::CadastrarMqtt);
+  t.EnviarPrecoKg = Tratador(&TOperadorBalancaController::EnviarPrecoKg);
+  t.EnviarComando = Tratador(&TOperadorBalancaController::EnviarComando);
+  t.CadastrarBalanca = Tratador(&TBalancaController::CadastrarBalanca);
+  t.CadastrarWebhook = Tratador(&TWebhookController::CadastrarWebhook);
+  t.CadastrarService = Tratador(&TServiceController::CadastrarService);
+  t.GetMetricas = Tratador(&TMetricasController::GetMetricas);
+  return t;
+}
+
+}  // namespace tarvex

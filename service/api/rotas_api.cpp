@@ -1,0 +1,259 @@
+#include "service/api/rotas_api.h"
+
+#include <utility>
+#include <vector>
+
+#include "base/regional.h"
+#include "service/api/pagina_monitor.h"
+#include "service/nucleo/central_leituras.h"
+#include "service/nucleo/compartilhado.h"
+#include "service/nucleo/respostas.h"
+
+namespace tarvex {
+
+namespace {
+
+const char* const kCaminhoBaseApi = "/api/v1";
+
+void ResponderTeste(const PedidoHttp&, RespostaHttp& resposta) {
+  resposta.Corpo = "Texto fixo retornado pelo servidor.";
+}
+
+Compartilhado<TratadoresApi> TratadoresDaApi;
+
+TipoDocumentado TipoPesoResponse() {
+  return {"TPesoResponse", {{"Peso", TipoJson::Real}}};
+}
+
+TipoDocumentado TipoBalancaResponse() {
+  return TBalancaResponse::Tipo();
+}
+
+TipoDocumentado TipoWebhookResponse() {
+  return TWebhookResponse::Tipo();
+}
+
+TipoDocumentado TipoMqttResponse() {
+  return TMqttResponse::Tipo();
+}
+
+TipoDocumentado TipoServiceResponse() {
+  return TServiceResponse::Tipo();
+}
+
+TipoDocumentado TipoPrecoKgRequest() {
+  return {"TPrecoKgRequest", {{"precoKg", TipoJson::Real}}};
+}
+
+TipoDocumentado TipoComandoRequest() {
+  return {"TComandoRequest", {{"comando", TipoJson::Texto}}};
+}
+
+TipoDocumentado TipoEnvioResponse() {
+  return {"TEnvioResponse", {{"enviado", TipoJson::Logico}}};
+}
+
+TipoDocumentado TipoErroResponse() {
+  return {"TErroResponse", {{"erro", TipoJson::Texto}}};
+}
+
+struct RotaDaApi {
+  const char* Metodo;
+  const char* Caminho;
+  TratadorHttp Tratador;
+  // The weight waits on the scale, a save on the file and on the reconnection it may start; a
+  // read of a section only copies a record.
+  Execucao Modo;
+  OperacaoDocumentada Operacao;
+};
+
+std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
+  const TipoDocumentado peso = TipoPesoResponse(), balanca = TipoBalancaResponse(),
+                        webhook = TipoWebhookResponse(), service = TipoServiceResponse(),
+                        mqtt = TipoMqttResponse(), envio = TipoEnvioResponse(),
+                        erro = TipoErroResponse();
+  return {
+      {"GET",
+       "/api/v1/peso",
+       t.GetPeso,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Obter Peso",
+        "Retorna o peso lido da balança",
+        std::nullopt,
+        {{200, "Peso retornado com sucesso", peso}, {500, "Erro interno ao ler o peso", {}}}}},
+      {"GET",
+       "/api/v1/balanca",
+       t.GetBalanca,
+       Execucao::Imediata,
+       {"Balança",
+        "Obter Cadastro Balança",
+        "Retorna o cadastro da balança",
+        std::nullopt,
+        {{200, "Cadastro da balança retornado com sucesso", balanca},
+         {500, "Erro interno ao ler cadastro da balança", {}}}}},
+      {"GET",
+       "/api/v1/webhook",
+       t.GetWebhook,
+       Execucao::Imediata,
+       {"Webhook",
+        "Obter Cadastro WebHook",
+        "Retorna o cadastro do WebHook",
+        std::nullopt,
+        {{200, "Cadastro do WebHook retornado com sucesso", webhook},
+         {500, "Erro interno ao ler cadastro do WebHook", {}}}}},
+      {"GET",
+       "/api/v1/service",
+       t.GetService,
+       Execucao::Imediata,
+       {"Service",
+        "Obter Cadastro Service",
+        "Retorna o cadastro do Service",
+        std::nullopt,
+        {{200, "Cadastro do Service retornado com sucesso", service},
+         {500, "Erro interno ao ler cadastro do Service", {}}}}},
+      {"POST",
+       "/api/v1/balanca",
+       t.CadastrarBalanca,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Cadastrar Balança",
+        "Registra uma nova balança no sistema",
+        ParametroCorpo{"Balanca data", "Dados para configurar o Balança", balanca},
+        {{201, "Balança cadastrada com sucesso", balanca},
+         {400, "Erro nos dados enviados", {}},
+         {500, "Internal Server Error", {}}}}},
+      {"POST",
+       "/api/v1/webhook",
+       t.CadastrarWebhook,
+       Execucao::PodeEsperar,
+       {"Webhook",
+        "Cadastrar WebHook",
+        "Registra dados de acesso ao WebHook",
+        ParametroCorpo{"Webhook data", "Dados para configurar o Webhook", webhook},
+        {{201, "Webhook configurado com sucesso", {}}, {400, "Erro ao configurar o webhook", {}}}}},
+      {"POST",
+       "/api/v1/service",
+       t.CadastrarService,
+       Execucao::PodeEsperar,
+       {"Service",
+        "Configurar Service",
+        "Configuração do serviço",
+        ParametroCorpo{"Service data", "Dados para configuração do serviço", service},
+        {{201, "Serviço configurado com sucesso", {}}, {400, "Erro ao configurar o serviço", {}}}}},
+      {"POST",
+       "/api/v1/balanca/preco",
+       t.EnviarPrecoKg,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Enviar Preço/Kg",
+        "Mostra o preço por quilo no visor da balança (modelos que o recebem: Toledo). O preço vai "
+        "em centésimos, até 9999.99; a balança confirma com ACK",
+        ParametroCorpo{"Preco data", "Preço por quilo, como {\"precoKg\": 12.5}",
+                       TipoPrecoKgRequest()},
+        {{200, "Preço enviado e confirmado pela balança", envio},
+         {400, "Corpo inválido, ou preço negativo ou acima de 9999.99", erro},
+         {409, "O modelo da balança não recebe preço", erro},
+         {502, "A balança recusou o preço", erro},
+         {503, "Não foi possível conectar à balança", erro},
+         {504, "A balança não respondeu", erro}}}},
+      {"POST",
+       "/api/v1/balanca/comando",
+       t.EnviarComando,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Enviar Comando",
+        "Envia um comando de operador à balança: AtivarTara, DesativarTara, ZerarDispositivo, "
+        "LigarDisplay ou DesligarDisplay (modelos que os recebem: Toledo). A balança alterna "
+        "tara e visor e não responde aos comandos",
+        ParametroCorpo{"Comando data", "Comando, como {\"comando\": \"AtivarTara\"}",
+                       TipoComandoRequest()},
+        {{200, "Comando enviado", envio},
+         {400, "Corpo inválido ou comando desconhecido", erro},
+         {409, "O modelo da balança não recebe comandos", erro},
+         {503, "Não foi possível conectar à balança", erro}}}},
+      {"GET",
+       "/api/v1/mqtt",
+       t.GetMqtt,
+       Execucao::Imediata,
+       {"MQTT",
+        "Obter Cadastro MQTT",
+        "Retorna o cadastro do MQTT; a senha, quando definida, vem mascarada",
+        std::nullopt,
+        {{200, "Cadastro do MQTT retornado com sucesso", mqtt},
+         {500, "Erro interno ao ler cadastro do MQTT", {}}}}},
+      {"POST",
+       "/api/v1/mqtt",
+       t.CadastrarMqtt,
+       Execucao::PodeEsperar,
+       {"MQTT",
+        "Cadastrar MQTT",
+        "Registra o servidor MQTT que recebe peso e status. Servidor vazio desliga o MQTT; Senha "
+        "ausente ou mascarada mantém a senha gravada",
+        ParametroCorpo{"MQTT data", "Dados para configurar o MQTT", mqtt},
+        {{201, "MQTT configurado com sucesso", {}}, {400, "Erro ao configurar o MQTT", {}}}}},
+      {"GET",
+       "/metrics",
+       t.GetMetricas,
+       Execucao::PodeEsperar,
+       {"Service",
+        "Obter Métricas",
+        "Leituras por resultado e sua duração, envios ao webhook, conexão com a balança, "
+        "respostas da API e recusas de token, no formato de texto do Prometheus (versão 0.0.4)",
+        std::nullopt,
+        {{200, "Métricas retornadas com sucesso", {}}},
+        {kTipoMetricas}}},
+  };
+}
+
+OperacaoDocumentada OperacaoEventos() {
+  return {"Balança",
+          "Eventos de Peso",
+          "Fluxo ao vivo do peso e do status da balança. Como server-sent events "
+          "(text/event-stream): \"event: peso\" com o mesmo corpo de GET /api/v1/peso e "
+          "\"event: status\" com {\"Status\":\"Conectado\"} ou {\"Status\":\"Desconectado\"}, "
+          "cada um com \"id:\" crescente, o estado atual primeiro e uma linha de comentário a cada "
+          "15 s. Com Upgrade: websocket, cada evento é uma mensagem de texto "
+          "{\"evento\":\"peso\"|\"status\",\"dados\":{...}}. Só mudanças são enviadas: peso "
+          "além de MargemToleranciaPesoKG, outro código ou outro status. Com TokenAPI, o token vai "
+          "no cabeçalho Authorization ou no parâmetro access_token. A página GET /monitor mostra "
+          "este fluxo num navegador.",
+          std::nullopt,
+          {{200, "Fluxo de eventos aberto", {}},
+           {401, "Token ausente ou inválido", TipoErroResponse()},
+           {503, "Limite de 256 assinantes atingido", TipoErroResponse()}},
+          {"text/event-stream", "application/json"}};
+}
+
+void ResponderMonitor(const PedidoHttp&, RespostaHttp& resposta) {
+  resposta.Responder(200, PaginaMonitor(RegionalAtual()), "text/html; charset=utf-8");
+  resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
+}
+
+}  // namespace
+
+void DefinirTratadoresApi(TratadoresApi tratadores) {
+  TratadoresDaApi.Definir(std::move(tratadores));
+}
+
+TratadoresApi TratadoresApiDefinidos() {
+  return TratadoresDaApi.Copia();
+}
+
+void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
+  servidor.AdicionarDocumentacao();
+  servidor.Registrar("GET", "/test", ResponderTeste, std::nullopt, Execucao::Imediata);
+  if (tratadores.ParamUpdate) servidor.Registrar("GET", "/paramupdate", tratadores.ParamUpdate);
+  servidor.DefinirCaminhoBase(kCaminhoBaseApi);
+  for (RotaDaApi& rota : RotasDaApi(tratadores)) {
+    if (!rota.Tratador) continue;
+    servidor.Registrar(rota.Metodo, rota.Caminho, std::move(rota.Tratador),
+                       std::move(rota.Operacao), rota.Modo);
+  }
+  if (auto central = CentralEventos()) {
+    servidor.RegistrarFluxo("/api/v1/peso/eventos", std::move(central), OperacaoEventos());
+    servidor.Registrar("GET", "/monitor", ResponderMonitor, std::nullopt, Execucao::Imediata);
+  }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "service/http/servidor_http.h"
+
+namespace tarvex {
+
+// The handlers that the routes of the API run. A route whose handler is empty is not registered.
+struct TratadoresApi {
+  TratadorHttp ParamUpdate;
+  TratadorHttp GetPeso;
+  TratadorHttp GetBalanca;
+  TratadorHttp GetWebhook;
+  TratadorHttp GetService;
+  TratadorHttp CadastrarBalanca;
+  TratadorHttp CadastrarWebhook;
+  TratadorHttp CadastrarService;
+  TratadorHttp EnviarPrecoKg;
+  TratadorHttp EnviarComando;
+  TratadorHttp GetMqtt;
+  TratadorHttp CadastrarMqtt;
+  TratadorHttp GetMetricas;
+};
+
+// The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.
+void DefinirTratadoresApi(TratadoresApi tratadores);
+TratadoresApi TratadoresApiDefinidos();
+
+// Registers the middleware, the documentation, "/test" and the API's routes with their
+// documentation, in that order.
+void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores);
+
+}  // namespace tarvex

@@ -1,0 +1,119 @@
+#include "service/aplicacao/server_initializer.h"
+
+#include <cstdio>
+#include <string>
+#include <typeinfo>
+
+#include "service/aplicacao/host.h"
+#include "service/aplicacao/inicializar.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+
+namespace tarvex {
+
+namespace {
+
+// The listen settings in force: what a reload compares the configured ones with.
+Compartilhado<ConfiguracaoEscuta> EscutaEmUso;
+
+ConfiguracaoEscuta EscutaConfigurada(int porta) {
+  TConfigService s = ConfigService.Copia();
+  return {porta,      s.EnderecoEscuta,    s.TokenAPI,   s.CertificadoTLS,
+          s.ChaveTLS, s.OrigensPermitidas, s.MaxConexoes};
+}
+
+void EscreverFalha(const std::string& falha) {
+  const BlocoDeLog bloco;
+  const std::string asteriscos(62, '*');
+  GravarLog(asteriscos);
+  GravarLog("********FALHA - SERVIÇO SERÁ FINALIZADO POR ESTE ERRO*********");
+  GravarLog(std::string(62, '='));
+  GravarLog(falha);
+  GravarLog(asteriscos);
+}
+
+[[noreturn]] void Encerrar(const std::string& falha) {
+  EscreverFalha(falha);
+  // Held past Finalizar, which lets go of it: its lines must be on disk before the exit.
+  auto logger = LogServico.Obter();
+  try {
+    Finalizar();
+  } catch (...) {
+  }
+  if (logger) logger->Descarregar();
+  // The last holder's release also ends the writer thread, so the exit cuts no thread of ours
+  // short in the middle of its work (Windows runs its exit code after ending the others).
+  logger.reset();
+  std::fflush(nullptr);
+  // Exit code 1, not 0: a supervisor decides on restarts by it.
+  EncerrarProcessoJa(1);
+}
+
+[[noreturn]] void EncerrarPorPortaEmUso(int porta) {
+  Encerrar("Falha ao iniciar o servidor: a porta " + std::to_string(porta) +
+           " já está em uso. O serviço será encerrado. Para solucionar, altere a porta nas "
+           "configurações ou finalize o processo que está ocupando essa porta e tente novamente.");
+}
+
+void DesligarServidor(ServidorHttp& servidor, int porta) {
+  servidor.Parar();
+  EscutaEmUso.Definir(EscutaConfigurada(porta));
+  PortaServRun = porta;
+  PortaServAlterada = false;
+  GravarLog("Servidor HTTP desligado: a porta " + std::to_string(porta) +
+            " não é válida e nenhuma porta será escutada.");
+}
+
+}  // namespace
+
+void StartServer(int porta) {
+  auto servidor = ServidorHTTP.Obter();
+  if (!servidor) {
+    servidor = std::make_shared<ServidorHttp>();
+    ServidorHTTP.Definir(servidor);
+  }
+  if (porta <= 0) return;
+  InitializeAPIs(*servidor, TratadoresApiDefinidos());
+  IniciarServidor(porta);
+}
+
+void StopServer() {
+  if (auto servidor = ServidorHTTP.Obter()) servidor->Parar();
+}
+
+void IniciarServidor(int porta) {
+  auto servidor = ServidorHTTP.Obter();
+  if (!servidor) return;
+  try {
+    if (porta <= 0) {
+      DesligarServidor(*servidor, porta);
+      return;
+    }
+    const ConfiguracaoEscuta escuta = EscutaConfigurada(porta);
+    servidor->Escutar(escuta);
+    EscutaEmUso.Definir(escuta);
+    PortaServRun = porta;
+    PortaServAlterada = false;
+  } catch (const ErroPortaEmUso& erro) {
+    EncerrarPorPortaEmUso(erro.Porta());
+  } catch (const ErroEscuta& erro) {
+    // Listening otherwise than configured (plain HTTP instead of HTTPS, every interface instead
+    // of one) would open what the settings close: the service ends instead.
+    Encerrar("Falha ao iniciar o servidor: " + std::string(erro.what()) +
+             " O serviço será encerrado.");
+  } catch (const std::exception& erro) {
+    GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());
+  }
+}
+
+bool EscutaAlterada() {
+  const int porta = ConfigService.Copia().Porta;
+  return porta != PortaServRun || EscutaConfigurada(porta) != EscutaEmUso.Copia();
+}
+
+void VerificarPortaServidor() {
+  if (EscutaAlterada()) IniciarServidor(ConfigService.Copia().Porta);
+}
+
+}  // namespace tarvex

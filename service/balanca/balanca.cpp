@@ -1,0 +1,439 @@
+#include "service/balanca/balanca.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "base/conversoes.h"
+#include "base/regional.h"
+#include "scale/conversoes_balanca.h"
+#include "scale/esperas.h"
+#include "service/nucleo/central_leituras.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+#include "service/nucleo/metricas.h"
+#include "service/nucleo/textos.h"
+
+namespace tarvex {
+
+Global<TBalancaService> BalancaService;
+namespace {
+
+const char* const kConectado = "Conectado";
+const char* const kDesconectado = "Desconectado";
+
+void Dormir(int milissegundos) {
+  if (milissegundos > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milissegundos));
+}
+
+void DefinirStatus(const char* status) {
+  ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Status = status; });
+  PublicarStatus(status);
+}
+
+std::string Peso3(double peso) {
+  return FormatarNumero(peso, 3, RegionalAtual());
+}
+
+// "Tentativa N: " + texto, as the read's log lines number their attempts.
+std::string Tentativa(int tentativa, const std::string& texto) {
+  return "Tentativa " + std::to_string(tentativa) + ": " + texto;
+}
+
+std::string MensagemDeErroAoConectar(const std::string& erro) {
+  std::string maiusculo = Maiusculas(erro);
+  if (maiusculo.find("COMMUNICATION") != std::string::npos)
+    return "Falha na comunicação com a balança. Verifique se a porta de comunicação está "
+           "ativa/livre: " +
+           erro;
+  if (maiusculo.find("ACCESS DENIED") != std::string::npos)
+    return "Erro de acesso à balança: Verifique permissões e conexões. Detalhes: " + erro;
+  return "Erro ao conectar à balança: " + erro;
+}
+
+// Keeps LeituraEmAndamento up while any weight request is running or waiting for the scale.
+class LeituraEmCurso {
+ public:
+  explicit LeituraEmCurso(std::atomic<int>& contador) : contador_(contador) {
+    if (++contador_ == 1) LeituraEmAndamento = true;
+  }
+  ~LeituraEmCurso() {
+    if (--contador_ == 0) LeituraEmAndamento = false;
+  }
+  LeituraEmCurso(const LeituraEmCurso&) = delete;
+  LeituraEmCurso& operator=(const LeituraEmCurso&) = delete;
+
+ private:
+  std::atomic<int>& contador_;
+};
+
+}  // namespace
+
+TBalancaService::TBalancaService(SaidasDaBalanca saidas)
+    : FSaidas(std::move(saidas)), FBalanca(std::make_unique<TTvxBAL>()) {
+  ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true});
+}
+
+TBalancaService::~TBalancaService() {
+  FEncerrando = true;
+  DesconectarBalanca();
+}
+
+void TBalancaService::EnviarAvisos(const Avisos& avisos) const {
+  if (!FSaidas.AvisarStatus) return;
+  for (const auto& mensagem : avisos) FSaidas.AvisarStatus(mensagem);
+}
+
+void TBalancaService::Pausar() const {
+  Dormir(ConfigBalanca.Copia().IntervaloTentativasLeitura);
+}
+
+bool TBalancaService::ConectarBalanca(const OpcoesConexao& opcoes) {
+  Avisos avisos;
+  bool conectado;
+  {
+    std::lock_guard trava(FTroca);
+    conectado = ConectarTravado(opcoes, avisos);
+  }
+  EnviarAvisos(avisos);
+  return conectado;
+}
+
+bool TBalancaService::ConectarTravado(const OpcoesConexao& opcoes, Avisos& avisos) {
+  if (FBalanca->Ativo()) {
+    if (!opcoes.Reconecta) return true;
+    DesconectarTravado();
+  }
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  if (config.Modelo <= 0 || config.Porta.empty()) return false;
+  try {
+    auto modelo = ModeloDoOrdinal(config.Modelo);
+    if (!modelo) throw ErroBalanca("Modelo de balança inválido: " + std::to_string(config.Modelo));
+    FBalanca->Modelo(*modelo);
+    TTvxDevice& device = FBalanca->Device();
+    device.HandShake(static_cast<TTvxHandShake>(config.HandShake));
+    device.Parity(static_cast<TTvxSerialParity>(config.Parity));
+    device.Stop(static_cast<TTvxSerialStop>(config.StopBits));
+    device.Data(config.DataBits);
+    device.Baud(config.BaudRate);
+    FBalanca->Porta(config.Porta);
+    FBalanca->MonitorarBalanca(
+        ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
+    FBalanca->Intervalo(config.IntervaloMonitorarMs);
+    FBalanca->LeituraRapida(config.LeituraRapida);
+    AtualizarNomeLogTravado();
+    ConfigurarEventoLePeso();
+    FBalanca->Ativar();
+    if (opcoes.ConsisteConexao) LerPesoTravado("TBalancaService", true);
+
+    const std::string porta = FBalanca->Porta();
+    if (FBalanca->Ativo()) {
+      std::string mensagem = "BALANÇA: Serviço conectado com a porta: " + porta +
+                             ". Porta onde a balança está configurada!";
+      GravarLog(mensagem);
+      DefinirStatus(kConectado);
+      MetricasDoServico().ContarConexao(true);
+      if (opcoes.avisaAPI) avisos.push_back(mensagem);
+      return true;
+    }
+    std::string mensagem = "Erro ao conectar à balança com a porta: " + porta +
+                           ". Verifique se a balança está ligada e conectada com o computador! - "
+                           "Serviço está tentando reconectar com a balança...";
+    DefinirStatus(kDesconectado);
+    MetricasDoServico().ContarConexao(false);
+    if (opcoes.avisaAPI) avisos.push_back(mensagem);
+    if (!opcoes.ignoraLogErro) GravarLog(mensagem);
+    return false;
+  } catch (const std::exception& erro) {
+    // The scale did not open: whoever asks (the API, the webhook) is told so, rather than
+    // keep an empty or stale status.
+    DefinirStatus(kDesconectado);
+    MetricasDoServico().ContarConexao(false);
+    if (opcoes.ignoraLogErro) return false;
+    std::string mensagem = MensagemDeErroAoConectar(erro.what());
+    GravarLog(mensagem);
+    if (opcoes.avisaAPI) avisos.push_back(mensagem);
+    return false;
+  }
+}
+
+bool TBalancaService::DesconectarBalanca() {
+  std::lock_guard trava(FTroca);
+  return DesconectarTravado();
+}
+
+bool TBalancaService::DesconectarTravado() {
+  DefinirStatus(kDesconectado);
+  if (!FBalanca->Ativo()) return false;
+  FBalanca->Desativar();
+  return true;
+}
+
+bool TBalancaService::BalancaAtivo() {
+  return FBalanca->Ativo();
+}
+
+void TBalancaService::AtualizarNomeLog() {
+  std::lock_guard trava(FTroca);
+  AtualizarNomeLogTravado();
+}
+
+void TBalancaService::AtualizarNomeLogTravado() {
+  if (!ConfigBalanca.Copia().AtivarLogTxt) {
+    FBalanca->ArqLOG("");
+    return;
+  }
+  FBalanca->ArqLOG(DirLogs + FormatarDataHora("yyyymmdd", Agora(), RegionalAtual()) +
+                   "_Balanca.log");
+}
+
+void TBalancaService::ConfigurarEventoLePeso() {
+  if (FBalanca->MonitorarBalanca())
+    FBalanca->OnLePeso(
+        [this](double peso, const std::string& resposta) { AoLerPeso(peso, resposta); });
+  else
+    FBalanca->OnLePeso(nullptr);
+}
+
+double TBalancaService::LerPeso(const std::string& ClassNameGet, bool IgnoredLog) {
+  LeituraEmCurso leitura(FLeiturasEmCurso);
+  std::lock_guard trava(FTroca);
+  return LerPesoTravado(ClassNameGet, IgnoredLog);
+}
+
+double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog) {
+  auto log = [&](const std::string& texto) {
+    if (!IgnoredLog) GravarLog(texto);
+  };
+  const bool monitorava = FBalanca->MonitorarBalanca();
+  FBalanca->MonitorarBalanca(false);
+  FBalanca->OnLePeso(nullptr);
+
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  double resultado = kSemLeitura;
+  bool lido = false;
+  for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro && !lido; ++tentativa) {
+    try {
+      Avisos semAvisos;
+      if (!ConectarTravado({}, semAvisos)) {
+        log(ClassNameGet + " - " + Tentativa(tentativa, "Falha ao conectar à balança."));
+        Pausar();
+        continue;
+      }
+      resultado = LerDaBalanca(config.TimeOutLePeso);
+      if (LeituraValida(resultado)) {
+        log(ClassNameGet + " - Peso recebido: " + Peso3(resultado));
+        lido = true;
+        break;
+      }
+      Pausar();
+      log(TextoStatusPeso(static_cast<int>(resultado)) + " - " +
+          Tentativa(tentativa, "Peso inválido, tentando novamente..."));
+    } catch (const std::exception& erro) {
+      log(ClassNameGet + " - " +
+          Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
+      resultado = kSemLeitura;
+      Pausar();
+    }
+  }
+  if (!lido)
+    log(ClassNameGet + " - Erro: Número máximo de tentativas atingido. Falha ao obter o peso.");
+
+  PublicarPeso(resultado);
+  if (resultado == kSemLeitura)
+    DesconectarTravado();
+  else
+    ConfigBalanca.Alterar(
+        [&](TConfigBalanca& b) { b.Ocupacao = resultado == 0 ? "livre" : "ocupado"; });
+  FBalanca->MonitorarBalanca(monitorava);
+  ConfigurarEventoLePeso();
+  return resultado;
+}
+
+double TBalancaService::LerDaBalanca(int MillisecTimeOut) {
+  const auto inicio = std::chrono::steady_clock::now();
+  double peso = kSemLeitura;
+  try {
+    peso = FBalanca->LePeso(MillisecTimeOut);
+  } catch (...) {
+    // Counted as the no-reading code, which is what the callers make of an error.
+    MetricasDoServico().ContarLeitura(kSemLeitura, std::chrono::steady_clock::now() - inicio);
+    throw;
+  }
+  MetricasDoServico().ContarLeitura(peso, std::chrono::steady_clock::now() - inicio);
+  return peso;
+}
+
+double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
+  std::lock_guard trava(FTroca);
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  double resultado = kSemLeitura;
+  for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro; ++tentativa) {
+    try {
+      resultado = LerDaBalanca(config.TimeOutLePeso);
+      if (!config.CompararPesoAnterior && resultado == 0) {
+        const bool verificaTerminador = !Aparar(config.CaracterTerminator).empty();
+        const char terminador = static_cast<char>(config.CharCaracterTerminator & 0xFF);
+        if (verificaTerminador &&
+            FBalanca->UltimaResposta().find(terminador) == std::string::npos) {
+          resultado = kPesoInstavel;
+          Esperar(esperas::kConfirmacaoZero);
+          continue;
+        }
+        for (int i = 0; i < config.QtdConsistirPesoZeroMonitor; ++i) {
+          FRespostaBal = FBalanca->UltimaResposta();
+          Esperar(esperas::kConfirmacaoZero);
+          resultado = LerDaBalanca(config.TimeOutLePeso);
+          if (FBalanca->UltimaResposta() != FRespostaBal) {
+            resultado = kPesoInstavel;
+            break;
+          }
+        }
+      }
+      if (LeituraValida(resultado)) break;
+      Pausar();
+    } catch (const std::exception& erro) {
+      if (!IgnoredLog)
+        GravarLog(ClassNameGet + " - LerPesoMonitora - " +
+                  Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
+      resultado = kSemLeitura;
+      Pausar();
+    }
+  }
+  PublicarPeso(resultado);
+  if (resultado == kSemLeitura) DesconectarTravado();
+  return resultado;
+}
+
+std::optional<double> TBalancaService::LerPesoEventos() {
+  std::lock_guard trava(FTroca);
+  if (!FBalanca->Ativo()) return std::nullopt;
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  double resultado;
+  try {
+    resultado = FBalanca->LePeso(config.TimeOutLePeso);
+  } catch (const std::exception&) {
+    resultado = kSemLeitura;
+  }
+  if (resultado == kSemLeitura) {
+    // One missed answer is not a lost scale: as many as a weight request would try in a row
+    // before the scale is closed and the watchdog reopens it.
+    if (++FFalhasEventos < config.QtdTentativasLeituraErro) return std::nullopt;
+    FFalhasEventos = 0;
+    PublicarPeso(resultado);
+    DesconectarTravado();
+    return resultado;
+  }
+  FFalhasEventos = 0;
+  ConfigBalanca.Alterar(
+      [&](TConfigBalanca& b) { b.Ocupacao = resultado == 0 ? "livre" : "ocupado"; });
+  PublicarPeso(resultado);
+  return resultado;
+}
+
+void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
+  if (FEncerrando) return;
+  if (Resposta.empty()) {
+    GravarLog("Erro: Resposta da balança vazia.");
+    return;
+  }
+  if (Maiusculas(Resposta).find("ERRO") != std::string::npos) {
+    GravarLog("Erro reportado pela balança: " + Resposta);
+    std::lock_guard trava(FTroca);
+    DesconectarTravado();
+    Pausar();
+    Avisos semAvisos;
+    ConectarTravado({}, semAvisos);
+    return;
+  }
+  PublicarPeso(Peso);
+  if (FBalanca->MonitorarBalanca() && !ConfigService.Copia().MonitorarBalancaManual &&
+      Peso > ConfigBalanca.Copia().PesoMinimoEnvioKG) {
+    if (FSaidas.AvisarPeso) FSaidas.AvisarPeso(Peso);
+    GravarLog("Peso recebido: " + Peso3(Peso));
+  }
+}
+
+bool TBalancaService::TestarPortaBalanca() {
+  std::lock_guard trava(FTroca);
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  Avisos semAvisos;
+  if (!Aparar(config.Porta).empty())
+    return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
+  if (config.Modelo > 0 && config.BaudRate > 0 && config.DataBits > 0)
+    return ProcurarPortaBalanca();
+  return false;
+}
+
+bool TBalancaService::ProcurarPortaBalanca() {
+  std::vector<std::string> portas;
+  FBalanca->Device().AcharPortasSeriais(portas, 64);
+  Avisos semAvisos;
+  auto tentar = [&](const std::string& porta) {
+    ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Porta = porta; });
+    return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
+  };
+  for (const auto& porta : portas)
+    if (tentar(porta)) return true;
+  std::string portaOld = ConfigBalanca.Copia().PortaOld;
+  if (!Aparar(portaOld).empty() && tentar(portaOld)) return true;
+  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.Porta.clear(); });
+  return false;
+}
+
+ResultadoEnvio TBalancaService::EnviarPrecoKg(std::int64_t aValor) {
+  const std::string preco = FormatarNumero(static_cast<double>(aValor) / 10000, 2, RegionalAtual());
+  return EnviarAoOperador("Preço/Kg " + preco, &Capacidades::preco, [&] {
+    return FBalanca->EnviarPrecoKg(aValor, ConfigBalanca.Copia().TimeOutLePeso);
+  });
+}
+
+ResultadoEnvio TBalancaService::EnviarComando(ComandoOperador comando) {
+  return EnviarAoOperador("Comando " + std::string(NomeDoComando(comando)), &Capacidades::comandos,
+                          [&] {
+                            FBalanca->EnviarComando(comando);
+                            return true;
+                          });
+}
+
+ResultadoEnvio TBalancaService::EnviarAoOperador(const std::string& oQue,
+                                                 bool Capacidades::*capacidade,
+                                                 const std::function<bool()>& enviar) {
+  std::lock_guard trava(FTroca);
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  // Refused before the scale is touched: a model without it will never take it.
+  const RegistroModelo& registro =
+      RegistroDoModelo(ModeloDoOrdinal(config.Modelo).value_or(TTvxBALModelo::balNenhum));
+  if (!(registro.capacidades.*capacidade))
+    return {EnvioBalanca::SemFuncionalidade,
+            ErroSemFuncionalidade(std::string(registro.modeloStr)).what()};
+  Avisos semAvisos;
+  if (!ConectarTravado({}, semAvisos))
+    return {EnvioBalanca::Inacessivel,
+            "Não foi possível conectar à balança na porta " + config.Porta + "."};
+  try {
+    if (enviar()) {
+      GravarLog(oQue + " enviado à balança.");
+      return {EnvioBalanca::Enviado, {}};
+    }
+    GravarLog(oQue + " recusado pela balança.");
+    return {EnvioBalanca::Recusado, "A balança recusou o " + oQue + "."};
+  } catch (const ErroSemFuncionalidade& erro) {
+    return {EnvioBalanca::SemFuncionalidade, erro.what()};
+  } catch (const ErroTempoEsgotado& erro) {
+    // Silence is no broken line: the scale stays open for the next exchange.
+    GravarLog(oQue + ": a balança não respondeu. " + erro.what());
+    return {EnvioBalanca::SemResposta, "A balança não respondeu ao " + oQue + "."};
+  } catch (const ErroDispositivo& erro) {
+    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    DesconectarTravado();
+    return {EnvioBalanca::Inacessivel,
+            "Falha na comunicação com a balança: " + std::string(erro.what())};
+  } catch (const std::exception& erro) {
+    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    return {EnvioBalanca::Falhou, erro.what()};
+  }
+}
+
+}  // namespace tarvex

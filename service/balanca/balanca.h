@@ -1,0 +1,116 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scale/tvx_bal.h"
+#include "service/nucleo/compartilhado.h"
+
+namespace tarvex {
+
+// What became of a price or a command sent to the scale.
+enum class EnvioBalanca {
+  Enviado,            // sent; a price was acknowledged with ACK
+  Recusado,           // the scale answered the price with anything but ACK
+  SemResposta,        // the scale did not answer the price within TimeOutLePeso
+  Inacessivel,        // the scale could not be opened, or the line failed
+  SemFuncionalidade,  // the configured model takes no such thing
+  Falhou,             // anything else
+};
+
+struct ResultadoEnvio {
+  EnvioBalanca envio;
+  std::string erro;  // what went wrong, for the caller; empty when sent
+};
+
+// Where the scale service's news go: wired at start-up to the outputs (the webhook), so the
+// scale service never calls them itself. An empty one is not told.
+struct SaidasDaBalanca {
+  // A connection change: "Conectado" or "Desconectado".
+  std::function<void(const std::string&)> AvisarStatus;
+  // A weight the component's own monitoring collected.
+  std::function<void(double)> AvisarPeso;
+};
+
+// The service's one scale: opens it from ConfigBalanca, reads weights with retries, keeps the
+// connection status and the occupancy, and tells the webhook about connection changes.
+//
+// Every exchange with the scale (a connection, a read with all its attempts, a port search)
+// holds FTroca for its whole length, so requests from the HTTP threads, the monitors and the
+// component's own monitoring never interleave on the wire. Webhook notifications are sent after
+// FTroca is released, so a slow endpoint never holds up the scale.
+// How ConectarBalanca opens the scale; each option is off unless named.
+struct OpcoesConexao {
+  bool Reconecta = false;        // an open scale is closed and opened again with the settings
+  bool ConsisteConexao = false;  // one read after opening confirms that the scale answers
+  bool ignoraLogErro = false;    // a failure to open is not logged (the watchdog's later passes)
+  bool avisaAPI = false;         // the webhook hears of the connection's outcome
+};
+
+class TBalancaService {
+ public:
+  explicit TBalancaService(SaidasDaBalanca saidas = {});
+  ~TBalancaService();
+  TBalancaService(const TBalancaService&) = delete;
+  TBalancaService& operator=(const TBalancaService&) = delete;
+
+  bool ConectarBalanca(const OpcoesConexao& opcoes);
+  bool DesconectarBalanca();
+  bool BalancaAtivo();
+  void AtualizarNomeLog();
+  double LerPeso(const std::string& ClassNameGet, bool IgnoredLog);
+  double LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog);
+  bool TestarPortaBalanca();
+  // One read for the live stream, on an open scale only (the watchdog opens it): one attempt,
+  // no pause. Nothing when the scale is closed or the read missed; after QtdTentativasLeituraErro
+  // misses in a row, the no-reading code, and the scale is closed as a weight request would.
+  std::optional<double> LerPesoEventos();
+  // A price per kilogram (ten-thousandths) or an operator command, as one exchange under FTroca,
+  // so it never interleaves with a read. The scale is opened first when it is not; the model's
+  // registry row decides whether it takes the price or the commands.
+  ResultadoEnvio EnviarPrecoKg(std::int64_t aValor);
+  ResultadoEnvio EnviarComando(ComandoOperador comando);
+
+  TTvxBAL& Balanca() { return *FBalanca; }
+
+ private:
+  // Status messages to send once FTroca is released.
+  using Avisos = std::vector<std::string>;
+
+  bool ConectarTravado(const OpcoesConexao& opcoes, Avisos& avisos);
+  bool DesconectarTravado();
+  void AtualizarNomeLogTravado();
+  double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog);
+  // One weight request to the scale, timed and counted for the metrics.
+  double LerDaBalanca(int MillisecTimeOut);
+  bool ProcurarPortaBalanca();
+  // `enviar` runs on the open scale and tells whether the scale took it; `oQue` names it in the
+  // log and in the errors.
+  ResultadoEnvio EnviarAoOperador(const std::string& oQue, bool Capacidades::*capacidade,
+                                  const std::function<bool()>& enviar);
+  void ConfigurarEventoLePeso();
+  void AoLerPeso(double Peso, const std::string& Resposta);
+  void Pausar() const;
+  void EnviarAvisos(const Avisos& avisos) const;
+
+  const SaidasDaBalanca FSaidas;
+  std::mutex FTroca;
+  std::atomic<bool> FEncerrando{false};
+  std::atomic<int> FLeiturasEmCurso{0};
+  std::string FRespostaBal;
+  int FFalhasEventos = 0;
+  // Last, so it goes first: its timer thread, which may be inside AoLerPeso, is joined while
+  // the members above still exist.
+  std::unique_ptr<TTvxBAL> FBalanca;
+};
+
+// The service's scale, made at start-up.
+extern Global<TBalancaService> BalancaService;
+
+}  // namespace tarvex

@@ -1,0 +1,84 @@
+#include "service/monitores/monitor_balanca_thread.h"
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "base/arquivos_sistema.h"
+#include "base/conversoes.h"
+#include "service/balanca/balanca.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+#include "service/nucleo/notificacao_systemd.h"
+#include "service/nucleo/textos.h"
+
+namespace tarvex {
+
+Global<TMonitorBalancaThread> MonitorBalanca;
+namespace {
+
+using Relogio = std::chrono::system_clock;
+
+}  // namespace
+
+TMonitorBalancaThread::TMonitorBalancaThread(std::function<void()> tarefaDoPasse)
+    : FTarefaDoPasse(std::move(tarefaDoPasse)) {}
+
+TMonitorBalancaThread::~TMonitorBalancaThread() {
+  GravarLog("TMonitorBalancaThread - Destroy");
+  Terminar();
+}
+
+void TMonitorBalancaThread::Pause() {
+  FPaused = true;
+  GravarLog("TMonitorBalancaThread - Pause");
+}
+
+void TMonitorBalancaThread::Continue() {
+  FPaused = false;
+  GravarLog("TMonitorBalancaThread - Continue");
+}
+
+void TMonitorBalancaThread::Execute() {
+  GravarLog("TMonitorBalancaThread - Iniciado");
+  FPaused = false;
+  silencioso_ = false;
+  while (Dormir(ConfigService.Copia().IntervaloVerificaBalanca)) {
+    if (FPaused || ServicoPausado) continue;
+    // A pass that fails is logged and the next one goes on: the watchdog never dies.
+    MarcarInicioPasse();
+    try {
+      Passar();
+    } catch (const std::exception& erro) {
+      GravarLog(std::string("Erro na TMonitorBalancaThread: ") + erro.what());
+    }
+    MarcarFimPasse();
+  }
+}
+
+void TMonitorBalancaThread::Passar() {
+  auto balanca = BalancaService.Obter();
+  if (!balanca) return;
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  ++passesSemLeitura_;
+  if (!balanca->BalancaAtivo()) {
+    if (config.Modelo > 0 && !Aparar(config.Porta).empty()) {
+      passesSemLeitura_ = 0;
+      balanca->ConectarBalanca(
+          {.ConsisteConexao = true, .ignoraLogErro = silencioso_, .avisaAPI = true});
+      silencioso_ = !balanca->BalancaAtivo();
+    }
+  } else if (!MonitoramentoManualConfigurado() &&
+             passesSemLeitura_ >= kPassesEntreLeiturasDeVerificacao) {
+    // An idle scale that died is only noticed by a read: a -9 closes it for the next pass.
+    passesSemLeitura_ = 0;
+    silencioso_ = false;
+    balanca->LerPeso("TMonitorBalancaThread", true);
+  }
+  balanca->AtualizarNomeLog();
+  FRetencao.Passar(Relogio::now());
+  if (FTarefaDoPasse) FTarefaDoPasse();
+}
+
+}  // namespace tarvex

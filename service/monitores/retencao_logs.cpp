@@ -1,0 +1,35 @@
+#include "service/monitores/retencao_logs.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/arquivos_sistema.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/estado.h"
+#include "service/nucleo/logger.h"
+
+namespace tarvex {
+
+void LimparLogsAntigos(std::chrono::system_clock::time_point agora) {
+  GravarLog("TMonitorBalancaThread.LimparLogsAntigos - Verificado");
+  std::error_code erro;
+  if (!std::filesystem::is_directory(DirLogs, erro)) return;
+  const int periodo = ConfigService.Copia().PeriodoArmazenamentoLog;
+  for (const auto& entrada : std::filesystem::directory_iterator(DirLogs, erro)) {
+    if (!entrada.is_regular_file(erro) || entrada.path().extension() != ".log") continue;
+    auto criacao = CriacaoDoArquivo(entrada.path());
+    if (!criacao) continue;
+    auto idade = std::chrono::floor<std::chrono::days>(agora - *criacao);
+    if (idade.count() <= periodo) continue;
+    if (std::filesystem::remove(entrada.path(), erro))
+      GravarLog("Log apagado: " + entrada.path().filename().string());
+  }
+}
+
+void RetencaoLogs::Passar(std::chrono::system_clock::time_point agora) {
+  if (agora - ultimaLimpeza_ < std::chrono::hours(24)) return;
+  LimparLogsAntigos(agora);
+  ultimaLimpeza_ = agora;
+}
+
+}  // namespace tarvex

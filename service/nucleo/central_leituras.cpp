@@ -1,0 +1,164 @@
+#include "service/nucleo/central_leituras.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/json_escrita.h"
+#include "service/nucleo/compartilhado.h"
+#include "service/nucleo/config.h"
+#include "service/nucleo/respostas.h"
+
+namespace tarvex {
+
+namespace {
+
+Global<CentralLeituras> Central;
+
+const char* NomeDoEvento(TipoEvento tipo) {
+  return tipo == TipoEvento::Peso ? "peso" : "status";
+}
+
+bool EhCodigo(double peso) {
+  return peso < 0;
+}
+
+}  // namespace
+
+void Assinatura::DefinirAviso(std::function<void()> aviso) {
+  std::lock_guard trava(mutex_);
+  aviso_ = std::move(aviso);
+  if (!fila_.empty() && !avisado_ && aviso_) {
+    avisado_ = true;
+    aviso_();
+  }
+}
+
+std::vector<EventoPtr> Assinatura::Retirar() {
+  std::lock_guard trava(mutex_);
+  std::vector<EventoPtr> eventos(std::make_move_iterator(fila_.begin()),
+                                 std::make_move_iterator(fila_.end()));
+  fila_.clear();
+  if (eventos.empty()) avisado_ = false;
+  return eventos;
+}
+
+void Assinatura::Cancelar() {
+  std::lock_guard trava(mutex_);
+  cancelada_ = true;
+  aviso_ = nullptr;
+  fila_.clear();
+}
+
+std::size_t Assinatura::Descartados() const {
+  std::lock_guard trava(mutex_);
+  return descartados_;
+}
+
+void Assinatura::Entregar(const EventoPtr& evento) {
+  std::lock_guard trava(mutex_);
+  if (cancelada_) return;
+  if (fila_.size() >= capacidade_) {
+    // The oldest weight goes first: a late screen wants the newest weight, and must not miss
+    // a change of status.
+    auto peso = std::find_if(fila_.begin(), fila_.end(),
+                             [](const EventoPtr& e) { return e->Tipo == TipoEvento::Peso; });
+    fila_.erase(peso != fila_.end() ? peso : fila_.begin());
+    ++descartados_;
+  }
+  fila_.push_back(evento);
+  if (!avisado_ && aviso_) {
+    avisado_ = true;
+    aviso_();
+  }
+}
+
+CentralLeituras::CentralLeituras(LimitesCentral limites) : limites_(limites) {}
+
+EventoPtr CentralLeituras::Criar(TipoEvento tipo, std::string dados) {
+  auto evento = std::make_shared<EventoLeitura>();
+  evento->Id = proximoId_++;
+  evento->Tipo = tipo;
+  const std::string nome = NomeDoEvento(tipo);
+  evento->TextoSse =
+      "id: " + std::to_string(evento->Id) + "\nevent: " + nome + "\ndata: " + dados + "\n\n";
+  evento->TextoWebSocket = "{\"evento\":\"" + nome + "\",\"dados\":" + dados + "}";
+  evento->Dados = std::move(dados);
+  return evento;
+}
+
+void CentralLeituras::Difundir(const EventoPtr& evento) {
+  for (const auto& assinatura : assinaturas_) assinatura->Entregar(evento);
+}
+
+void CentralLeituras::PublicarPeso(double peso) {
+  const double margem = ConfigBalanca.Copia().MargemToleranciaPesoKG;
+  std::lock_guard trava(mutex_);
+  if (ultimoPeso_) {
+    const double ultimo = *ultimoPeso_;
+    const bool mudou =
+        EhCodigo(peso) || EhCodigo(ultimo) ? peso != ultimo : std::fabs(peso - ultimo) > margem;
+    if (!mudou) return;
+  }
+  ultimoPeso_ = peso;
+  eventoPeso_ = Criar(TipoEvento::Peso, RespostaDoPeso(peso).corpo);
+  Difundir(eventoPeso_);
+}
+
+void CentralLeituras::PublicarStatus(const std::string& status) {
+  std::lock_guard trava(mutex_);
+  if (status == ultimoStatus_) return;
+  ultimoStatus_ = status;
+  eventoStatus_ = Criar(TipoEvento::Status,
+                        ObjetoJson().Texto("Status", status).Escrever(FormaJson::ApiEscapada));
+  Difundir(eventoStatus_);
+}
+
+std::shared_ptr<Assinatura> CentralLeituras::Assinar() {
+  auto assinatura = std::make_shared<Assinatura>(limites_.fila);
+  {
+    std::lock_guard trava(mutex_);
+    if (assinaturas_.size() >= limites_.assinantes) return nullptr;
+    std::vector<EventoPtr> atuais;
+    if (eventoStatus_) atuais.push_back(eventoStatus_);
+    if (eventoPeso_) atuais.push_back(eventoPeso_);
+    std::sort(atuais.begin(), atuais.end(),
+              [](const EventoPtr& a, const EventoPtr& b) { return a->Id < b->Id; });
+    for (const auto& evento : atuais) assinatura->Entregar(evento);
+    assinaturas_.push_back(assinatura);
+    quantos_ = assinaturas_.size();
+  }
+  haAssinante_.notify_all();
+  return assinatura;
+}
+
+void CentralLeituras::Cancelar(const std::shared_ptr<Assinatura>& assinatura) {
+  if (!assinatura) return;
+  assinatura->Cancelar();
+  std::lock_guard trava(mutex_);
+  std::erase(assinaturas_, assinatura);
+  quantos_ = assinaturas_.size();
+}
+
+bool CentralLeituras::AguardarAssinante(std::stop_token parada) {
+  std::unique_lock trava(mutex_);
+  return haAssinante_.wait(trava, parada, [this] { return !assinaturas_.empty(); });
+}
+
+void DefinirCentralEventos(std::shared_ptr<CentralLeituras> central) {
+  Central.Definir(std::move(central));
+}
+
+std::shared_ptr<CentralLeituras> CentralEventos() {
+  return Central.Obter();
+}
+
+void PublicarPeso(double peso) {
+  if (auto central = Central.Obter()) central->PublicarPeso(peso);
+}
+
+void PublicarStatus(const std::string& status) {
+  if (auto central = Central.Obter()) central->PublicarStatus(status);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,25 @@
+// Debian has no libmosquitto for the cross compiler, so the Windows build has no MQTT: a broker
+// set in [MQTT] is said to be ignored, and everything else goes on as without one.
+#include "base/conversoes.h"
+#include "service/nucleo/logger.h"
+#include "service/saidas/publicador_mqtt.h"
+
+namespace tarvex {
+
+PublicadorMqtt::PublicadorMqtt(TConfigMqtt config, std::string base,
+                               std::shared_ptr<CentralLeituras> central, ExecutorComandos executor)
+    : config_(std::move(config)),
+      base_(std::move(base)),
+      central_(std::move(central)),
+      executor_(std::move(executor)) {
+  GravarLog("MQTT: esta versão do ServiceTarvex para Windows não tem MQTT; o servidor " +
+            config_.Servidor + " de [MQTT] é ignorado. Use o webhook ou a API HTTP.");
+}
+
+PublicadorMqtt::~PublicadorMqtt() = default;
+
+std::size_t PublicadorMqtt::Descartados() const {
+  return 0;
+}
+
+}  // namespace tarvex
