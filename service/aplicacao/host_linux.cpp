@@ -228,61 +228,73 @@ std::string MotivoCaminhoImproprio(const std::string& caminho) {
   return {};
 }
 
-int InstalarServico(const OpcoesHost& opcoes) {
-  if (!SystemdEmExecucao()) {
-    Dizer(opcoes, "Não foi possível instalar: o systemd não está em execução nesta máquina.", true);
-    return 1;
-  }
-  if (!PodeEscreverUnidade()) {
-    Dizer(opcoes,
-          "Não foi possível instalar: sem permissão para escrever em " +
-              std::string(kPastaUnidades) + " (execute como root).",
-          true);
-    return 1;
-  }
-  const std::string pasta = PastaDoServico(opcoes);
+namespace {
+
+// What keeps the service from being installed here, as said to the user; empty when nothing
+// does. Only looks: nothing on the machine changes.
+std::string ImpedimentoDaInstalacao(const OpcoesHost& opcoes, const std::string& pasta) {
+  if (!SystemdEmExecucao())
+    return "Não foi possível instalar: o systemd não está em execução nesta máquina.";
+  if (!PodeEscreverUnidade())
+    return "Não foi possível instalar: sem permissão para escrever em " +
+           std::string(kPastaUnidades) + " (execute como root).";
   for (const std::string& usado : {opcoes.executavel, pasta}) {
     const std::string motivo = MotivoCaminhoImproprio(usado);
-    if (!motivo.empty()) {
-      Dizer(opcoes,
-            "Não foi possível instalar: " + motivo +
-                ". Ponha o programa e a sua pasta em outro lugar, como /opt/tarvex.",
-            true);
-      return 1;
-    }
+    if (!motivo.empty())
+      return "Não foi possível instalar: " + motivo +
+             ". Ponha o programa e a sua pasta em outro lugar, como /opt/tarvex.";
   }
+  return {};
+}
+
+// The service's user, its folder handed to it, and that user able to reach both; the failure as
+// said to the user, empty when all is in place.
+std::string PrepararUsuarioEPasta(const OpcoesHost& opcoes, const std::string& pasta) {
   for (const std::string& falha : {GarantirUsuario(opcoes.silencioso), EntregarPasta(pasta)}) {
-    if (!falha.empty()) {
-      Dizer(opcoes, "Não foi possível instalar: " + falha, true);
-      return 1;
-    }
+    if (!falha.empty()) return "Não foi possível instalar: " + falha;
   }
-  if (!UsuarioAlcanca(opcoes.executavel, pasta)) {
-    Dizer(opcoes,
-          std::string("Não foi possível instalar: o usuário ") + kUsuarioServico +
-              " não consegue executar " + opcoes.executavel + " ou escrever em " + pasta +
-              " (alguma pasta acima deles o impede).",
-          true);
+  if (!UsuarioAlcanca(opcoes.executavel, pasta))
+    return std::string("Não foi possível instalar: o usuário ") + kUsuarioServico +
+           " não consegue executar " + opcoes.executavel + " ou escrever em " + pasta +
+           " (alguma pasta acima deles o impede).";
+  return {};
+}
+
+bool GravarUnidade(const OpcoesHost& opcoes, const std::string& caminho, const std::string& pasta) {
+  std::ofstream unidade(caminho, std::ios::trunc);
+  unidade << TextoUnidadeSystemd(opcoes.executavel, pasta);
+  if (unidade.flush()) return true;
+  Dizer(opcoes, "Não foi possível gravar " + caminho + ".", true);
+  std::filesystem::remove(caminho);
+  return false;
+}
+
+// systemd learns of the unit and enables it; on a failure the unit goes again.
+bool RegistrarUnidade(const OpcoesHost& opcoes, const std::string& caminho,
+                      const std::string& servico) {
+  if (Systemctl({"daemon-reload"}, opcoes.silencioso) &&
+      Systemctl({"enable", servico}, opcoes.silencioso))
+    return true;
+  Dizer(opcoes, "Não foi possível registrar o serviço " + servico + " no systemd.", true);
+  std::filesystem::remove(caminho);
+  Systemctl({"daemon-reload"}, true);
+  return false;
+}
+
+}  // namespace
+
+int InstalarServico(const OpcoesHost& opcoes) {
+  const std::string pasta = PastaDoServico(opcoes);
+  std::string falha = ImpedimentoDaInstalacao(opcoes, pasta);
+  if (falha.empty()) falha = PrepararUsuarioEPasta(opcoes, pasta);
+  if (!falha.empty()) {
+    Dizer(opcoes, falha, true);
     return 1;
   }
-  std::string caminho = CaminhoUnidade();
-  {
-    std::ofstream unidade(caminho, std::ios::trunc);
-    unidade << TextoUnidadeSystemd(opcoes.executavel, pasta);
-    if (!unidade.flush()) {
-      Dizer(opcoes, "Não foi possível gravar " + caminho + ".", true);
-      std::filesystem::remove(caminho);
-      return 1;
-    }
-  }
-  std::string servico = std::string(kNomeUnidade) + ".service";
-  if (!Systemctl({"daemon-reload"}, opcoes.silencioso) ||
-      !Systemctl({"enable", servico}, opcoes.silencioso)) {
-    Dizer(opcoes, "Não foi possível registrar o serviço " + servico + " no systemd.", true);
-    std::filesystem::remove(caminho);
-    Systemctl({"daemon-reload"}, true);
+  const std::string caminho = CaminhoUnidade();
+  const std::string servico = std::string(kNomeUnidade) + ".service";
+  if (!GravarUnidade(opcoes, caminho, pasta) || !RegistrarUnidade(opcoes, caminho, servico))
     return 1;
-  }
   if (!Systemctl({"start", servico}, opcoes.silencioso)) {
     Dizer(opcoes,
           "O serviço foi instalado, mas não pôde ser iniciado: veja 'systemctl status " + servico +
