@@ -15,7 +15,6 @@
 #include "service/nucleo/textos.h"
 
 namespace tarvex {
-
 namespace {
 
 constexpr std::memory_order kRelaxado = std::memory_order_relaxed;
@@ -66,8 +65,16 @@ std::string ValorRotulo(std::string_view valor) {
   return escapado;
 }
 
+std::string_view NomeDoModelo(int ordinal) {
+  const auto modelo = ModeloDoOrdinal(ordinal);
+  return modelo ? RegistroDoModelo(*modelo).modeloStr : std::string_view();
+}
+
 using Rotulos = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 
+}  // namespace
+
+// The exposition text, written family by family.
 class Exposicao {
  public:
   void Familia(std::string_view nome, std::string_view tipo, std::string_view ajuda) {
@@ -108,10 +115,7 @@ class Exposicao {
   std::string texto_;
 };
 
-std::string_view NomeDoModelo(int ordinal) {
-  const auto modelo = ModeloDoOrdinal(ordinal);
-  return modelo ? RegistroDoModelo(*modelo).modeloStr : std::string_view();
-}
+namespace {
 
 void EscreverProcesso(Exposicao& e) {
   const auto figuras = FigurasDoProcesso();
@@ -200,9 +204,19 @@ std::uint64_t Metricas::Recusas(MotivoRecusa motivo) const {
 
 std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const {
   const TConfigBalanca balanca = ConfigBalanca.Copia();
-  const bool offline = ConfigWebHook.Copia().APIOffline;
   Exposicao e;
+  EscreverInfo(e, balanca);
+  EscreverLeituras(e);
+  EscreverBalanca(e, balanca);
+  EscreverWebhook(e);
+  EscreverRespostasHttp(e, respostas);
+  EscreverRecusas(e);
+  EscreverFluxo(e);
+  EscreverProcesso(e);
+  return std::move(e).Texto();
+}
 
+void Metricas::EscreverInfo(Exposicao& e, const TConfigBalanca& balanca) const {
   e.Familia("tarvex_info", "gauge", "Versão do serviço, seu nome e a balança configurada.");
   e.Amostra("tarvex_info",
             {{"versao", VersaoExecutavel()},
@@ -210,7 +224,9 @@ std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const
              {"idbalanca", balanca.IdBalanca},
              {"modelo", NomeDoModelo(balanca.Modelo)}},
             "1");
+}
 
+void Metricas::EscreverLeituras(Exposicao& e) const {
   e.Familia("tarvex_leituras_total", "counter",
             "Leituras de peso pedidas à balança, pelo resultado de cada uma.");
   for (std::size_t i = 0; i < kResultadosLeitura; ++i)
@@ -229,7 +245,9 @@ std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const
             Numero(static_cast<double>(duracaoTotalNs_.load(kRelaxado)) / 1e9));
   // The buckets' own total, so the count always equals the last bucket.
   e.Amostra("tarvex_leitura_duracao_seconds_count", {}, Numero(acumulado));
+}
 
+void Metricas::EscreverBalanca(Exposicao& e, const TConfigBalanca& balanca) const {
   e.Familia("tarvex_balanca_conectada", "gauge",
             "1 quando o serviço está conectado à balança, 0 quando não.");
   e.Amostra("tarvex_balanca_conectada", {}, balanca.Status == "Conectado" ? "1" : "0");
@@ -239,7 +257,9 @@ std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const
   e.Familia("tarvex_balanca_falhas_conexao_total", "counter",
             "Tentativas de abrir a balança que falharam.");
   e.Amostra("tarvex_balanca_falhas_conexao_total", {}, Numero(falhasConexao_.load(kRelaxado)));
+}
 
+void Metricas::EscreverWebhook(Exposicao& e) const {
   e.Familia("tarvex_webhook_envios_total", "counter",
             "Envios ao webhook (todas as tentativas de um envio contam como um), por tipo e "
             "desfecho.");
@@ -251,8 +271,11 @@ std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const
   e.Familia("tarvex_webhook_offline", "gauge",
             "1 enquanto o webhook não responde (os envios fazem uma tentativa só), 0 quando "
             "responde.");
-  e.Amostra("tarvex_webhook_offline", {}, offline ? "1" : "0");
+  e.Amostra("tarvex_webhook_offline", {}, ConfigWebHook.Copia().APIOffline ? "1" : "0");
+}
 
+void Metricas::EscreverRespostasHttp(Exposicao& e,
+                                     const std::vector<RespostasDaRota>& respostas) const {
   e.Familia("tarvex_http_respostas_total", "counter",
             "Respostas da API por rota e classe de status, das rotas que já responderam; rota "
             "\"outra\" para os caminhos e métodos sem rota.");
@@ -266,21 +289,22 @@ std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const
                 {{"metodo", rota.Metodo}, {"rota", rota.Caminho}, {"classe", kClasses[c]}},
                 Numero(rota.PorClasse[c]));
   }
+}
 
+void Metricas::EscreverRecusas(Exposicao& e) const {
   e.Familia("tarvex_api_recusas_total", "counter",
             "Pedidos recusados pelo token da API (TokenAPI), por motivo.");
   for (std::size_t i = 0; i < std::size(kRotulosRecusa); ++i)
     e.Amostra("tarvex_api_recusas_total", {{"motivo", kRotulosRecusa[i]}},
               Numero(recusas_[i].load(kRelaxado)));
+}
 
+void Metricas::EscreverFluxo(Exposicao& e) const {
   e.Familia("tarvex_fluxo_assinantes", "gauge",
             "Assinantes do fluxo de eventos de peso (SSE e WebSocket) abertos agora.");
   const auto central = CentralEventos();
   e.Amostra("tarvex_fluxo_assinantes", {},
             Numero(static_cast<std::uint64_t>(central ? central->Assinantes() : 0)));
-
-  EscreverProcesso(e);
-  return std::move(e).Texto();
 }
 
 Metricas& MetricasDoServico() {

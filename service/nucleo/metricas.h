@@ -55,6 +55,10 @@ struct RespostasDaRota {
 inline constexpr std::array<double, 11> kLimitesDuracaoLeitura = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3,
                                                                   0.5,  1,   2.5,  5,   10};
 
+// The exposition text being written (metricas.cpp).
+class Exposicao;
+struct TConfigBalanca;
+
 class Metricas {
  public:
   void ContarLeitura(double peso, std::chrono::steady_clock::duration duracao);
@@ -71,6 +75,15 @@ class Metricas {
   std::string Texto(const std::vector<RespostasDaRota>& respostas) const;
 
  private:
+  // One writer per family of the text.
+  void EscreverInfo(Exposicao& e, const TConfigBalanca& balanca) const;
+  void EscreverLeituras(Exposicao& e) const;
+  void EscreverBalanca(Exposicao& e, const TConfigBalanca& balanca) const;
+  void EscreverWebhook(Exposicao& e) const;
+  void EscreverRespostasHttp(Exposicao& e, const std::vector<RespostasDaRota>& respostas) const;
+  void EscreverRecusas(Exposicao& e) const;
+  void EscreverFluxo(Exposicao& e) const;
+
   std::array<std::atomic<std::uint64_t>, kResultadosLeitura> leituras_{};
   // Per bucket, not cumulative (the text adds them up); the last one is past every bound.
   std::array<std::atomic<std::uint64_t>, kLimitesDuracaoLeitura.size() + 1> duracoes_{};
