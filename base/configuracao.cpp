@@ -486,7 +486,7 @@ const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>() {
   static const CampoConfig<C> campos[] = {
       {.Campo = &C::IdIntegracao, .Nome = "IdIntegracao", .Rotulo = "ID de Integração WebHook"},
       {.Campo = &C::URL, .Nome = "URL", .Rotulo = "URL WebHook"},
-      {.Campo = &C::Token, .Nome = "Token", .Rotulo = "Token WebHook"},
+      {.Campo = &C::Token, .Nome = "Token", .Rotulo = "Token WebHook", .Sigiloso = true},
       {.Campo = &C::EndpointEnvioPeso,
        .Nome = "EndpointEnvioPeso",
        .Rotulo = "Endpoint para Envio do Peso"},
