@@ -189,8 +189,10 @@ R LerSecao(const Json& objeto, R registro) {
   return registro;
 }
 
-// A text that names MQTT topics (the base, the scale's id the base may be made of).
+// A text that names MQTT topics (the base, the scale's id the base may be made of). What the
+// file cannot hold is the first reason given.
 void RecusarTopicoInvalido(const char* nome, const std::string& valor) {
+  if (auto motivo = ArquivoIni::MotivoDaRecusa(nome, valor)) throw ErroValorIni(*motivo);
   if (auto problema = ProblemaNoTopico(Aparar(valor)))
     throw ValorRecusado(std::string(nome) + ": " + *problema + ".");
 }
