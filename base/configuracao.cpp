@@ -199,11 +199,11 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
        .PadraoLeitura = 0,
        .PadraoPost = 0,
        .Rotulo = "Modelo da Balança"},
-      // The service trims the port it loads; a POST and the tool keep it as given.
+      // The service trims the port it loads, and a POST as well, so what a POST answers is what
+      // the next start reads; the tool keeps it as given.
       {.Campo = &C::Porta,
        .Nome = "Porta",
        .RegraLeitura = Regra::Aparado,
-       .RegraPost = Regra::Simples,
        .RegraFerramenta = Regra::Simples,
        .Rotulo = "Porta da Balança"},
       {.Campo = &C::BaudRate,
@@ -486,7 +486,7 @@ const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>() {
   static const CampoConfig<C> campos[] = {
       {.Campo = &C::IdIntegracao, .Nome = "IdIntegracao", .Rotulo = "ID de Integração WebHook"},
       {.Campo = &C::URL, .Nome = "URL", .Rotulo = "URL WebHook"},
-      {.Campo = &C::Token, .Nome = "Token", .Rotulo = "Token WebHook"},
+      {.Campo = &C::Token, .Nome = "Token", .Rotulo = "Token WebHook", .Sigiloso = true},
       {.Campo = &C::EndpointEnvioPeso,
        .Nome = "EndpointEnvioPeso",
        .Rotulo = "Endpoint para Envio do Peso"},

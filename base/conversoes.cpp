@@ -253,4 +253,27 @@ std::string FormatarDataHora(std::string_view padrao, const MomentoLocal& m,
   return r;
 }
 
+std::string EscaparControles(std::string_view texto) {
+  static const char kHexa[] = "0123456789ABCDEF";
+  std::string escapado;
+  escapado.reserve(texto.size());
+  for (char c : texto) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      escapado += c;
+    } else if (c == '\r') {
+      escapado += "\\r";
+    } else if (c == '\n') {
+      escapado += "\\n";
+    } else if (c == '\t') {
+      escapado += "\\t";
+    } else {
+      escapado += "\\x";
+      escapado += kHexa[byte >> 4];
+      escapado += kHexa[byte & 0xF];
+    }
+  }
+  return escapado;
+}
+
 }  // namespace tarvex

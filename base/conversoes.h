@@ -30,6 +30,10 @@ std::string Maiusculas(std::string_view texto);
 std::string Minusculas(std::string_view texto);
 bool IguaisSemCaixa(std::string_view a, std::string_view b);
 
+// The text with each control character (codes 0 to 31 and 127) written as an escape: \r, \n,
+// \t, else \x and two hexadecimal digits (\x01). Every other byte stays as it is.
+std::string EscaparControles(std::string_view texto);
+
 // The general number format: the shortest form with up to 15 significant digits. The
 // exponent form ("1E-6", "1,5E20") is used from 1E15 up and below 10^menorExpoenteFixo.
 std::string FormatarGeral(double valor, char separadorDecimal, int menorExpoenteFixo = -5);

@@ -88,12 +88,38 @@ std::int32_t ArquivoIni::LerInteiro(std::string_view secao, std::string_view cha
   return tarvex::LerInteiro(LerTexto(secao, chave, "")).value_or(padrao);
 }
 
+std::optional<std::string> ArquivoIni::MotivoDaRecusa(std::string_view chave,
+                                                      std::string_view valor) {
+  if (valor.find_first_of("\r\n") != std::string_view::npos)
+    return "O valor de " + std::string(chave) +
+           " contém uma quebra de linha e não pode ser gravado.";
+  if (valor.find('\0') != std::string_view::npos)
+    return "O valor de " + std::string(chave) + " contém um caractere nulo e não pode ser gravado.";
+  if (valor.size() > kTamanhoMaximoValor)
+    return "O valor de " + std::string(chave) + " tem " + std::to_string(valor.size()) +
+           " bytes; o config.ini guarda no máximo " + std::to_string(kTamanhoMaximoValor) + ".";
+  return std::nullopt;
+}
+
+namespace {
+
+// The text the line holds so that the reader gives `valor` back: the reader drops the blanks
+// at the ends and then one pair of quotes, so a pair of quotes around it keeps both.
+std::string FormaGravada(std::string_view valor) {
+  const bool brancoNasPontas =
+      !valor.empty() && (EhBranco(valor.front()) || EhBranco(valor.back()));
+  const bool entreAspas = valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') &&
+                          valor.back() == valor.front();
+  if (brancoNasPontas || entreAspas) return "\"" + std::string(valor) + "\"";
+  return std::string(valor);
+}
+
+}  // namespace
+
 void ArquivoIni::EscreverTexto(std::string_view secao, std::string_view chave,
                                std::string_view valor) {
-  if (valor.find_first_of("\r\n") != std::string_view::npos)
-    throw ErroIni("O valor de " + std::string(chave) +
-                  " contém uma quebra de linha e não pode ser gravado.");
-  std::string linha = std::string(chave) + "=" + std::string(valor);
+  if (auto motivo = MotivoDaRecusa(chave, valor)) throw ErroValorIni(*motivo);
+  std::string linha = std::string(chave) + "=" + FormaGravada(valor);
   long s = AcharSecao(secao);
   if (s < 0) {
     if (!linhas_.empty() && !SemBrancos(linhas_.back()).empty()) linhas_.emplace_back();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@ namespace tarvex {
 class ErroIni : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A value the file cannot hold as it is (a line break, a NUL, more than the reader takes): the
+// caller's input is at fault, not the file.
+class ErroValorIni : public ErroIni {
+ public:
+  using ErroIni::ErroIni;
 };
 
 // config.ini as private-profile files behave: section and key names match without regard to
@@ -38,8 +46,10 @@ class ArquivoIni {
                           std::int32_t padrao) const;
 
   // Replaces the key in place, or adds it at the end of its section (the section at the end
-  // of the file when missing). A value holding a line break would inject lines into the file:
-  // it raises ErroIni and changes nothing.
+  // of the file when missing). Every value reads back as it was written: one whose blanks at the
+  // ends or surrounding quotes the reader would drop is written inside a pair of quotes. A value
+  // the file cannot hold (a line break would inject lines, a NUL, more than
+  // kTamanhoMaximoValor bytes) raises ErroValorIni and changes nothing.
   void EscreverTexto(std::string_view secao, std::string_view chave, std::string_view valor);
   void EscreverInteiro(std::string_view secao, std::string_view chave, std::int32_t valor);
 
@@ -48,6 +58,9 @@ class ArquivoIni {
   void Salvar();
 
   std::string Texto() const;
+
+  // Why the file cannot hold `valor` as the value of `chave`, or nothing when it can.
+  static std::optional<std::string> MotivoDaRecusa(std::string_view chave, std::string_view valor);
 
  private:
   // The line end of a new file: the system's own (Notepad shows a Windows file whole only with

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -39,13 +40,14 @@ class CanalTCP : public CanalDescritor {
     return 0;
   }
 
+  // Only what is queued now: a peer that never stops sending must not keep the purge going.
   void DescartarFila() override {
     char bloco[4096];
-    for (;;) {
+    for (long resta = std::max(BytesDisponiveis(), 1); resta > 0;) {
       ssize_t n = ::recv(Fd(), bloco, sizeof bloco, MSG_DONTWAIT);
-      if (n > 0) continue;
       if (n == 0) MarcarFechado("Conexão encerrada na porta " + Porta());
-      return;
+      if (n <= 0) return;
+      resta -= n;
     }
   }
 

@@ -85,14 +85,15 @@ class CanalTCP : public CanalDispositivo {
     return static_cast<int>(n);
   }
 
+  // Only what is queued now: a peer that never stops sending must not keep the purge going.
   void Descartar() override {
     if (!fechado_.empty()) return;
     char bloco[4096];
-    for (;;) {
+    for (long resta = std::max(BytesDisponiveis(), 1); resta > 0;) {
       const int n = ::recv(socket_, bloco, sizeof bloco, 0);
-      if (n > 0) continue;
       if (n == 0) fechado_ = "Conexão encerrada na porta " + porta_;
-      return;
+      if (n <= 0) return;
+      resta -= n;
     }
   }
 

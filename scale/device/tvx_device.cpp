@@ -191,8 +191,16 @@ bool TTvxDevice::ReceberAte(std::chrono::steady_clock::time_point prazo) {
       std::max(std::chrono::milliseconds{0}, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  prazo - std::chrono::steady_clock::now()));
   std::size_t antes = recebidos_.size();
-  recebidos_ += canal_->Receber(resta);
+  Guardar(canal_->Receber(resta));
   return recebidos_.size() > antes || resta.count() > 0;
+}
+
+void TTvxDevice::Guardar(std::string bytes) {
+  recebidos_ += bytes;
+  if (recebidos_.size() <= kMaximoResposta) return;
+  Limpar();
+  throw ErroDispositivo("Resposta com mais de " + std::to_string(kMaximoResposta) +
+                        " bytes na porta " + fsPorta + ": descartada");
 }
 
 std::string TTvxDevice::LerQuantidade(std::chrono::milliseconds limite, std::size_t quantidade) {
@@ -214,9 +222,7 @@ std::string TTvxDevice::LerAteTerminador(std::chrono::milliseconds limite,
       recebidos_.erase(0, fim + terminador.size());
       return lidos;
     }
-    std::size_t antes = recebidos_.size();
     if (!ReceberAte(prazo)) EsgotarTempo();
-    if (recebidos_.size() > antes) prazo = std::chrono::steady_clock::now() + limite;
   }
 }
 
@@ -227,7 +233,7 @@ std::string TTvxDevice::LerOQueChegar(std::chrono::milliseconds limite) {
   // What is already waiting joins the answer; nothing more is waited for.
   for (std::size_t antes = 0; canal_->Responde() && recebidos_.size() != antes;) {
     antes = recebidos_.size();
-    recebidos_ += canal_->Receber(std::chrono::milliseconds(0));
+    Guardar(canal_->Receber(std::chrono::milliseconds(0)));
   }
   std::string lidos;
   lidos.swap(recebidos_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -104,10 +105,15 @@ class TTvxDevice {
   void Desativar();
 
   void EnviaString(std::string_view bytes);
+  // The most one read gathers: every model's answer fits many times over. A device that sends
+  // more before the read ends (a flood, a wrong port) fails the read and has its line purged.
+  static constexpr std::size_t kMaximoResposta = 8192;
+
   // With numBytes >= 1: exactly that many bytes. Else with a terminator: the bytes before it
-  // (the terminator is consumed, what follows is kept for the next read; the time-out restarts
-  // whenever bytes arrive). Else: waits for the first bytes and returns all that are there.
-  // A time-out raises ErroDispositivo in every form.
+  // (the terminator is consumed, what follows is kept for the next read). Else: waits for the
+  // first bytes and returns all that are there. The time-out counts from the start of the read
+  // whatever arrives; it raises ErroTempoEsgotado, and more than kMaximoResposta bytes raise
+  // ErroDispositivo, in every form.
   std::string LeString(int timeOutMilissegundos = 0, int numBytes = 0,
                        std::string_view terminador = {});
   void Limpar();
@@ -136,6 +142,8 @@ class TTvxDevice {
   [[noreturn]] void EsgotarTempo() const;
   // Waits for bytes until `prazo`; false once it has passed with nothing new.
   bool ReceberAte(std::chrono::steady_clock::time_point prazo);
+  // Keeps what arrived; past kMaximoResposta, purges the line and raises ErroDispositivo.
+  void Guardar(std::string bytes);
   std::string LerQuantidade(std::chrono::milliseconds limite, std::size_t quantidade);
   std::string LerAteTerminador(std::chrono::milliseconds limite, std::string_view terminador);
   std::string LerOQueChegar(std::chrono::milliseconds limite);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/conversoes.h"
+#include "base/ini.h"
 #include "scale/codigos_peso.h"
 #include "scale/conversoes_balanca.h"
 #include "scale/device/porta.h"
@@ -22,6 +23,7 @@
 #include "service/nucleo/metricas.h"
 #include "service/nucleo/respostas.h"
 #include "service/nucleo/textos.h"
+#include "service/saidas/publicador_mqtt.h"
 
 namespace tarvex {
 namespace {
@@ -31,6 +33,12 @@ using Json = nlohmann::json;
 const char* const kJsonInvalido = "JSON inválido.";
 
 class ErroConversao : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A value the service will not keep as it was sent: answered 400, with why.
+class ValorRecusado : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -117,8 +125,14 @@ RespostaApi Erro500(const std::string& mensagem) {
           ObjetoJson().Texto("erro", mensagem).Escrever(FormaJson::ApiEscapada)};
 }
 
+RespostaApi Erro(int status, const std::string& mensagem) {
+  return {status, "application/json",
+          ObjetoJson().Texto("erro", mensagem).Escrever(FormaJson::ApiEscapada)};
+}
+
 // The frame of every POST: parse, refuse what is not JSON, give up on what is not an object,
-// then read, assign and save under one error guard.
+// then read, save and apply under one error guard. What the client sent wrong is a 400; what
+// failed on the service's side (a type it could not convert, a file it could not write) a 500.
 RespostaApi Cadastrar(const std::string& corpo,
                       const std::function<RespostaApi(const Json&)>& ler) {
   Json json = Json::parse(corpo, nullptr, false);
@@ -126,6 +140,10 @@ RespostaApi Cadastrar(const std::string& corpo,
   if (!json.is_object()) throw CorpoNaoObjeto();
   try {
     return ler(json);
+  } catch (const ValorRecusado& erro) {
+    return Erro(400, erro.what());
+  } catch (const ErroValorIni& erro) {
+    return Erro(400, erro.what());
   } catch (const std::exception& erro) {
     return Erro500(erro.what());
   }
@@ -158,20 +176,25 @@ ValorConfig LerMembro(const Json& objeto, const char* nome, const ValorConfig& p
       padrao);
 }
 
-// Each member is assigned as soon as it is read, so a later failure keeps the earlier ones.
+// The record the body makes of `registro`, every member read before anything is saved or
+// applied: a member that fails, however late in the body, leaves the running record as it was.
 template <class R>
-void LerSecao(const Json& objeto, Compartilhado<R>& registro) {
+R LerSecao(const Json& objeto, R registro) {
   for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Post)) {
     ValorConfig valor =
         AplicarRegra(campo->RegraPost.value_or(campo->RegraLeitura),
                      LerMembro(objeto, campo->Nome, campo->PadraoPost), campo->PadraoPost);
-    registro.Alterar([&](R& r) { DefinirValor(r, campo->Campo, valor); });
+    DefinirValor(registro, campo->Campo, valor);
   }
+  return registro;
 }
 
-RespostaApi Erro(int status, const std::string& mensagem) {
-  return {status, "application/json",
-          ObjetoJson().Texto("erro", mensagem).Escrever(FormaJson::ApiEscapada)};
+// A text that names MQTT topics (the base, the scale's id the base may be made of). What the
+// file cannot hold is the first reason given.
+void RecusarTopicoInvalido(const char* nome, const std::string& valor) {
+  if (auto motivo = ArquivoIni::MotivoDaRecusa(nome, valor)) throw ErroValorIni(*motivo);
+  if (auto problema = ProblemaNoTopico(Aparar(valor)))
+    throw ValorRecusado(std::string(nome) + ": " + *problema + ".");
 }
 
 // The body of an operator route: a JSON object with `nome`, or nothing.
@@ -244,9 +267,11 @@ RespostaApi TBalancaController::GetBalanca() {
 RespostaApi TBalancaController::CadastrarBalanca(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
     if (auto recusa = PortaRecusada(j)) return Erro(400, *recusa);
-    ConfigBalanca.Alterar([](TConfigBalanca& b) { b.PortaOld = b.Porta; });
-    LerSecao(j, ConfigBalanca);
-    SalvarConfigBalanca();
+    TConfigBalanca atual = ConfigBalanca.Copia();
+    atual.PortaOld = atual.Porta;
+    const TConfigBalanca novo = LerSecao(j, atual);
+    RecusarTopicoInvalido("IdBalanca", novo.IdBalanca);
+    SalvarConfigBalanca(novo);
     ObjetoJson resposta = TBalancaResponse{ConfigBalanca.Copia()}.ToJSON();
     resposta.Texto("mensagem", "Configuração da balança salva com sucesso.");
     return RespostaApi{201, "application/json", resposta.Escrever(FormaJson::ApiSimples)};
@@ -285,8 +310,7 @@ RespostaApi TWebhookController::GetWebhook() {
 
 RespostaApi TWebhookController::CadastrarWebhook(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
-    LerSecao(j, ConfigWebHook);
-    SalvarConfigWebHook();
+    SalvarConfigWebHook(LerSecao(j, ConfigWebHook.Copia()));
     return Mensagem("Configuração do Webhook salva com sucesso.");
   });
 }
@@ -299,12 +323,13 @@ RespostaApi TMqttController::GetMqtt() {
 // a client that edits what it read never wipes the password it could not see.
 RespostaApi TMqttController::CadastrarMqtt(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
-    const std::string senhaAtual = ConfigMqtt.Copia().Senha;
+    const TConfigMqtt atual = ConfigMqtt.Copia();
     const Json* senha = Membro(j, "Senha");
     const bool mantemSenha = !senha || (senha->is_string() && *senha == kSenhaMascarada);
-    LerSecao(j, ConfigMqtt);
-    if (mantemSenha) ConfigMqtt.Alterar([&](TConfigMqtt& m) { m.Senha = senhaAtual; });
-    SalvarConfigMqtt();
+    TConfigMqtt novo = LerSecao(j, atual);
+    if (mantemSenha) novo.Senha = atual.Senha;
+    RecusarTopicoInvalido("Topico", novo.Topico);
+    SalvarConfigMqtt(novo);
     return Mensagem("Configuração do MQTT salva com sucesso.");
   });
 }
@@ -315,8 +340,7 @@ RespostaApi TServiceController::GetService() {
 
 RespostaApi TServiceController::CadastrarService(const std::string& corpo) {
   return Cadastrar(corpo, [](const Json& j) {
-    LerSecao(j, ConfigService);
-    SalvarConfigService();
+    SalvarConfigService(LerSecao(j, ConfigService.Copia()));
     return Mensagem("Configuração do Service salva com sucesso.");
   });
 }

@@ -26,10 +26,26 @@ void Aplicar(std::function<void()> AplicacaoDoSalvamento::*secao) {
 
 template <class R>
 void GravarNoArquivo(const R& registro) {
-  std::lock_guard trava(mutexArquivo);
   ArquivoIni ini(ArqConfigINI);
   GravarSecao(ini, registro, Programa::Servico);
   ini.Salvar();
+}
+
+// The file first; the running record takes the request's fields only once the file holds them.
+template <class R, class Extra>
+void GravarEAplicar(Compartilhado<R>& registro, const R& novo, Extra&& extra) {
+  std::lock_guard trava(mutexArquivo);
+  GravarNoArquivo(novo);
+  registro.Alterar([&](R& r) {
+    for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Post))
+      DefinirValor(r, campo->Campo, ValorDe(novo, campo->Campo));
+    extra(r);
+  });
+}
+
+template <class R>
+void GravarEAplicar(Compartilhado<R>& registro, const R& novo) {
+  GravarEAplicar(registro, novo, [](R&) {});
 }
 
 // Lifts the save's own pause however the save ends; an operator's pause, or another save's,
@@ -47,27 +63,37 @@ void DefinirAplicacaoDoSalvamento(AplicacaoDoSalvamento aplicacao) {
   Aplicacao.Definir(std::move(aplicacao));
 }
 
-void SalvarConfigBalanca() {
+void SalvarConfigBalanca(const TConfigBalanca& novo) {
   PausaDoServico pausa;
-  // Before the write: a port search may change Porta, and the port it leaves is the one saved.
-  if (auto balanca = BalancaService.Obter()) balanca->TestarPortaBalanca();
-  GravarNoArquivo(ConfigBalanca.Copia());
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { AtualizarCharTerminator(b); });
+  GravarEAplicar(ConfigBalanca, novo, [&](TConfigBalanca& b) {
+    b.PortaOld = novo.PortaOld;
+    AtualizarCharTerminator(b);
+  });
+  if (auto balanca = BalancaService.Obter()) {
+    balanca->TestarPortaBalanca();
+    // A search for the port may have found another one, or none: that port is the one kept.
+    if (const std::string porta = ConfigBalanca.Copia().Porta; porta != novo.Porta) {
+      TConfigBalanca comPorta = novo;
+      comPorta.Porta = porta;
+      std::lock_guard trava(mutexArquivo);
+      GravarNoArquivo(comPorta);
+    }
+  }
   Aplicar(&AplicacaoDoSalvamento::Balanca);
 }
 
-void SalvarConfigWebHook() {
-  GravarNoArquivo(ConfigWebHook.Copia());
+void SalvarConfigWebHook(const TConfigWebHook& novo) {
+  GravarEAplicar(ConfigWebHook, novo);
   Aplicar(&AplicacaoDoSalvamento::WebHook);
 }
 
-void SalvarConfigMqtt() {
-  GravarNoArquivo(ConfigMqtt.Copia());
+void SalvarConfigMqtt(const TConfigMqtt& novo) {
+  GravarEAplicar(ConfigMqtt, novo);
   Aplicar(&AplicacaoDoSalvamento::Mqtt);
 }
 
-void SalvarConfigService() {
-  GravarNoArquivo(ConfigService.Copia());
+void SalvarConfigService(const TConfigService& novo) {
+  GravarEAplicar(ConfigService, novo);
   AtualizarDestinoLog();
   Aplicar(&AplicacaoDoSalvamento::Service);
 }

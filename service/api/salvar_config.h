@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "base/configuracao.h"
+
 namespace tarvex {
 
 // What the application does once a section is on disk, so that the running service follows it
@@ -15,11 +17,13 @@ struct AplicacaoDoSalvamento {
 };
 void DefinirAplicacaoDoSalvamento(AplicacaoDoSalvamento aplicacao);
 
-// Each writes its one section of config.ini from its record and makes the running service
-// follow it. A refused write raises ErroIni and leaves the file as it was.
-void SalvarConfigBalanca();
-void SalvarConfigWebHook();
-void SalvarConfigMqtt();
-void SalvarConfigService();
+// Each writes its one section of config.ini from the record a request made, and only once the
+// file holds it makes the running service follow it: a write that fails (ErroIni; ErroValorIni
+// for a value the file cannot hold) leaves both the file and the running configuration as they
+// were. The fields a POST of the section carries are taken from `novo`; the run-time fields stay.
+void SalvarConfigBalanca(const TConfigBalanca& novo);
+void SalvarConfigWebHook(const TConfigWebHook& novo);
+void SalvarConfigMqtt(const TConfigMqtt& novo);
+void SalvarConfigService(const TConfigService& novo);
 
 }  // namespace tarvex

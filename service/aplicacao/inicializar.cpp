@@ -93,10 +93,12 @@ void ExibirSecao(const R& registro) {
   GravarLog(Descricao<R>().TituloRelatorio);
   for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Relatorio)) {
     if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
+    const ValorConfig valor = ValorDe(registro, campo->Campo);
+    // An empty secret is shown empty: the report then tells that it is missing.
+    const bool mascarado = campo->Sigiloso && valor != ValorConfig(std::string());
     Detalhe(std::string(campo->Rotulo) + ": " +
-            (campo->Sigiloso
-                 ? std::string("******** (definido)")
-                 : TextoNoRelatorio(ValorDe(registro, campo->Campo), campo->CasasDecimais)));
+            (mascarado ? std::string("******** (definido)")
+                       : TextoNoRelatorio(valor, campo->CasasDecimais)));
   }
 }
 

@@ -22,8 +22,11 @@ void TLogger::AlterarParametros(TLogDestination destino) {
   FLogDestination = destino;
 }
 
+// A message is one line whatever it holds: a value a client sent (a URL with CR LF) cannot
+// write a line of its own into the log.
 std::string FormatarLinhaLog(const std::string& mensagem) {
-  return FormatarDataHora("dd-mm-yy hh:nn:ss", Agora(), RegionalAtual()) + " - " + mensagem;
+  return FormatarDataHora("dd-mm-yy hh:nn:ss", Agora(), RegionalAtual()) + " - " +
+         EscaparControles(mensagem);
 }
 
 void TLogger::Log(const std::string& mensagem) {

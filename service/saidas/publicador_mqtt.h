@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/configuracao.h"
 #include "base/fio.h"
@@ -27,6 +28,10 @@ namespace tarvex {
 // has those characters replaced by "_".
 std::string TopicoBase(const TConfigMqtt& config, const std::string& idBalanca,
                        const std::string& nomeInstancia);
+
+// Why a topic (or its base) cannot go to a broker, or nothing: MQTT takes no control character
+// (codes 0 to 31, 127, and U+0080 to U+009F), and a broker would refuse the publish.
+std::optional<std::string> ProblemaNoTopico(std::string_view topico);
 
 // A command taken from the broker and the topic it came on.
 struct MensagemMqtt {
@@ -79,6 +84,7 @@ class PublicadorMqtt {
   void TratarComandos();
   void PublicarEstado();
   void Publicar(const std::string& subtopico, const std::string& corpo);
+  void EnviarAoServidor(const std::string& subtopico, const std::string& corpo, bool retido);
   void RegistrarFalha(const std::string& texto);
   std::string Endereco() const;
   std::string TextoDaFalha(int codigo);

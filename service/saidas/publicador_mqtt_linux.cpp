@@ -142,6 +142,10 @@ bool PublicadorMqtt::Preparar() {
               "' não pode conter + nem #. MQTT desligado até a configuração ser corrigida.");
     return false;
   }
+  if (auto problema = ProblemaNoTopico(base_)) {
+    GravarLog("MQTT: " + *problema + ". MQTT desligado até a configuração ser corrigida.");
+    return false;
+  }
   if (!config_.CertificadoCA.empty() && !CertificadoLegivel(config_.CertificadoCA)) {
     GravarLog("MQTT: o certificado CA '" + config_.CertificadoCA +
               "' não existe ou não é um certificado PEM. MQTT desligado até a configuração ser "
@@ -161,10 +165,22 @@ std::optional<std::string> PublicadorMqtt::CriarCliente() {
   if (!cliente_) return "não foi possível criar o cliente MQTT.";
   mosquitto_int_option(cliente_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   const std::string servico = base_ + "/servico";
-  mosquitto_will_set(cliente_, servico.c_str(), 7, "offline", kQos, true);
-  if (!config_.Usuario.empty())
-    mosquitto_username_pw_set(cliente_, config_.Usuario.c_str(),
-                              config_.Senha.empty() ? nullptr : config_.Senha.c_str());
+  auto recusado = [this](const std::string& oque, int codigo) {
+    mosquitto_destroy(cliente_);
+    cliente_ = nullptr;
+    return oque + " (" + mosquitto_strerror(codigo) +
+           "). MQTT desligado até a configuração ser corrigida.";
+  };
+  if (int codigo = mosquitto_will_set(cliente_, servico.c_str(), 7, "offline", kQos, true);
+      codigo != MOSQ_ERR_SUCCESS)
+    return recusado("a última vontade no tópico '" + servico + "' foi recusada", codigo);
+  if (!config_.Usuario.empty()) {
+    if (int codigo =
+            mosquitto_username_pw_set(cliente_, config_.Usuario.c_str(),
+                                      config_.Senha.empty() ? nullptr : config_.Senha.c_str());
+        codigo != MOSQ_ERR_SUCCESS)
+      return recusado("o usuário ou a senha foram recusados pela biblioteca MQTT", codigo);
+  }
   if (!config_.CertificadoCA.empty() &&
       mosquitto_tls_set(cliente_, config_.CertificadoCA.c_str(), nullptr, nullptr, nullptr,
                         nullptr) != MOSQ_ERR_SUCCESS) {
@@ -371,19 +387,26 @@ void PublicadorMqtt::TratarComandos() {
       resposta = {500, "application/json",
                   ObjetoJson().Texto("erro", erro.what()).Escrever(FormaJson::ApiEscapada)};
     }
-    const std::string topico = base_ + "/resposta";
-    const std::string corpo = CorpoDaResposta(resposta.status, resposta.corpo);
-    mosquitto_publish(cliente_, nullptr, topico.c_str(), static_cast<int>(corpo.size()),
-                      corpo.data(), kQos, false);
+    EnviarAoServidor("resposta", CorpoDaResposta(resposta.status, resposta.corpo), false);
     // Events that came while the scale was busy go out before the next command.
     TratarEventos();
   }
 }
 
 void PublicadorMqtt::Publicar(const std::string& subtopico, const std::string& corpo) {
+  EnviarAoServidor(subtopico, corpo, true);
+}
+
+// A refused publish is told once, not at every weight, until a session is announced again. A
+// connection that went away is told by the session's own line.
+void PublicadorMqtt::EnviarAoServidor(const std::string& subtopico, const std::string& corpo,
+                                      bool retido) {
   const std::string topico = base_ + "/" + subtopico;
-  mosquitto_publish(cliente_, nullptr, topico.c_str(), static_cast<int>(corpo.size()), corpo.data(),
-                    kQos, true);
+  const int codigo = mosquitto_publish(cliente_, nullptr, topico.c_str(),
+                                       static_cast<int>(corpo.size()), corpo.data(), kQos, retido);
+  if (codigo != MOSQ_ERR_SUCCESS && codigo != MOSQ_ERR_NO_CONN && codigo != MOSQ_ERR_CONN_LOST)
+    RegistrarFalha("MQTT: falha ao publicar sob o tópico base " + base_ + " - " +
+                   TextoDaFalha(codigo));
 }
 
 void PublicadorMqtt::RegistrarFalha(const std::string& texto) {

@@ -89,6 +89,48 @@ TEST(ArquivoIni, QuebraDeLinhaNoValorERecusadaSemGravarNada) {
   EXPECT_EQ(LerArquivo(pasta / "config.ini"), original);
 }
 
+// What is written reads back the same, whatever blanks or quotes it has at its ends; what the
+// file cannot hold is refused before anything is written.
+TEST(ArquivoIni, ValorEscritoVoltaIgualOuERecusado) {
+  const std::string aceitos[] = {
+      "simples",
+      "\"pw\" ",
+      " pw ",
+      "\"pw\"",
+      "'x'",
+      "\"\"",
+      "\"",
+      "\"aberta",
+      "a \"meio\" b",
+      "\tcom tab\t",
+      "",
+      "k=v;#[x]",
+      "ção ",
+      std::string(2047, 'a'),
+      " " + std::string(2046, 'b'),
+  };
+  PastaTemporaria pasta;
+  const auto caminho = pasta / "config.ini";
+  {
+    ArquivoIni ini(caminho);
+    for (std::size_t i = 0; i < std::size(aceitos); ++i)
+      ini.EscreverTexto("S", "K" + std::to_string(i), aceitos[i]);
+    ini.Salvar();
+  }
+  ArquivoIni relido(caminho);
+  for (std::size_t i = 0; i < std::size(aceitos); ++i)
+    EXPECT_EQ(relido.LerTexto("S", "K" + std::to_string(i), "?"), aceitos[i]) << i;
+
+  const std::string antes = LerArquivo(caminho);
+  for (const std::string& recusado : {std::string(2048, 'a'), std::string("nu\0lo", 5),
+                                      std::string("a\rb"), std::string("a\nb")}) {
+    ArquivoIni ini(caminho);
+    EXPECT_THROW(ini.EscreverTexto("S", "K0", recusado), ErroIni) << recusado.size();
+    ini.Salvar();
+  }
+  EXPECT_EQ(LerArquivo(caminho), antes);
+}
+
 TEST(ArquivoIni, GravacaoAtomicaERecusaDeSomenteLeitura) {
   PastaTemporaria pasta;
   auto caminho = pasta / "config.ini";

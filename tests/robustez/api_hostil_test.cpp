@@ -253,7 +253,7 @@ struct CasoQuebra {
 };
 
 // A value with a line break would add lines of its own to config.ini (a key, a section): the
-// save refuses it, answers 500 and leaves the file as it was.
+// save refuses it, answers 400 and leaves the file and the running configuration as they were.
 TEST_F(ApiHostil, QuebraDeLinhaNumValorERecusadaComOArquivoIntacto) {
   const CasoQuebra casos[] = {
       {"/api/v1/webhook", R"({"URL":"http://127.0.0.1:1","Token":"a\n[Service]\nPorta=1"})"},
@@ -264,9 +264,14 @@ TEST_F(ApiHostil, QuebraDeLinhaNumValorERecusadaComOArquivoIntacto) {
   const std::string arquivo = teste::LerArquivo(servico_.Config());
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.corpo);
+    auto antes = servico_.Cliente().Get(caso.rota);
+    ASSERT_TRUE(antes);
     auto r = Postar(caso.rota, caso.corpo);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->status, 400);
+    auto depois = servico_.Cliente().Get(caso.rota);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->body, antes->body);
     const Json corpo = Json::parse(r->body, nullptr, false);
     ASSERT_TRUE(corpo.is_object()) << r->body;
     EXPECT_NE(corpo.value("erro", "").find("quebra de linha"), std::string::npos) << r->body;

@@ -52,13 +52,15 @@ TEST_F(FalhasDeArquivos, ConfigSomenteLeituraRecusaOSalvamento) {
   EXPECT_NE(Json::parse(r->body).value("erro", "").find("somente leitura"), std::string::npos)
       << r->body;
   EXPECT_EQ(teste::LerArquivo(servico_.Config()), antes);
-  EXPECT_EQ(Obter("/api/v1/webhook").value("Token", ""), "t") << "the record keeps the values";
+  EXPECT_EQ(Obter("/api/v1/webhook").value("Token", ""), "")
+      << "a save the file refused is not applied either";
 
   std::filesystem::permissions(servico_.Config(), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   r = Postar("/api/v1/webhook", kWebhook);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 201);
+  EXPECT_EQ(Obter("/api/v1/webhook").value("Token", ""), "t");
 }
 
 TEST_F(FalhasDeArquivos, ConfigApagadoVoltaComASecaoSalva) {

@@ -13,16 +13,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "scale/codigos_peso.h"
 #include "scale/device/canais.h"
 #include "scale/device/descoberta.h"
 #include "scale/device/tarefa_no_prazo.h"
 #include "scale/device/tvx_device.h"
+#include "scale/tvx_bal.h"
 #include "tests/comum/apoio.h"
 #include "tests/roteiro/roteiro.h"
 
@@ -91,6 +94,11 @@ class PeerTcp {
   void Escrever(const std::string& bytes) const {
     ::send(conexao_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
+  // False once the reader has gone.
+  bool EscreverTudo(const std::string& bytes) const {
+    return ::send(conexao_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
   void Fechar(bool reiniciar) {
     if (conexao_ < 0) return;
     if (reiniciar) {
@@ -105,6 +113,36 @@ class PeerTcp {
   int ouvinte_ = -1;
   int conexao_ = -1;
   std::string porta_;
+};
+
+// The most memory this process has held since the last call, in KiB (the high-water mark of
+// /proc, cleared at each call).
+long PicoDeMemoriaKb() {
+  std::ifstream status("/proc/self/status");
+  long pico = 0;
+  for (std::string linha; std::getline(status, linha);)
+    if (linha.starts_with("VmHWM:")) pico = std::stol(linha.substr(6));
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return pico;
+}
+
+// A scale that floods its connection with 64 KB blocks and no pause, up to 256 MB so that a read
+// that keeps taking still ends. Stops when the reader goes.
+class Inundacao {
+ public:
+  explicit Inundacao(PeerTcp& peer) : peer_(peer) {
+    peer_.Aceitar();
+    fio_ = std::thread([this] {
+      const std::string bloco(64 * 1024, '5');
+      for (int i = 0; i < 4096; ++i)
+        if (!peer_.EscreverTudo(bloco)) return;
+    });
+  }
+  ~Inundacao() { fio_.join(); }
+
+ private:
+  PeerTcp& peer_;
+  std::thread fio_;
 };
 
 struct CasoPorta {
@@ -354,16 +392,23 @@ TEST_F(LeituraSerialTest, LinhaQueSomeEUmErroNaLeituraNaoUmaEspera) {
   EXPECT_LT(MilissegundosDesde(inicio), 1000);
 }
 
-// A scripted line whose pieces arrive 40 ms apart: 120 ms in all, never 100 ms without a byte.
-TEST(LeituraRoteirizadaTest, TerminadorReiniciaOPrazoACadaChegada) {
-  auto roteiro = std::make_shared<Roteiro>();
-  roteiro->Trocar({"?", {{"A", 40ms}, {"B", 40ms}, {"C\r", 40ms}}});
-  TTvxDevice device;
-  device.Porta("ROTEIRO");
-  Roteirizar(device, roteiro);
-  device.Ativar();
-  device.EnviaString("?");
-  EXPECT_EQ(device.LeString(100, 0, "\r"), "ABC");
+// A scripted line whose pieces arrive 100 ms apart, never 150 ms without a byte: bytes that
+// keep coming do not move the deadline, so a line slower than the time-out is a time-out.
+TEST(LeituraRoteirizadaTest, TerminadorNaoAdiaOPrazoACadaChegada) {
+  for (int limite : {150, 2000}) {
+    SCOPED_TRACE(limite);
+    auto roteiro = std::make_shared<Roteiro>();
+    roteiro->Trocar({"?", {{"A", 100ms}, {"B", 100ms}, {"C\r", 100ms}}});
+    TTvxDevice device;
+    device.Porta("ROTEIRO");
+    Roteirizar(device, roteiro);
+    device.Ativar();
+    device.EnviaString("?");
+    if (limite < 300)
+      EXPECT_THROW(device.LeString(limite, 0, "\r"), ErroTempoEsgotado);
+    else
+      EXPECT_EQ(device.LeString(limite, 0, "\r"), "ABC");
+  }
 }
 
 // The reader is descheduled past its deadline while the answer arrives in time: every shape of
@@ -424,6 +469,46 @@ TEST(LeituraTcpTest, EnvioParaPeerReiniciadoFalhaSemDerrubarOProcesso) {
       },
       ErroDispositivo);
   EXPECT_THROW(device.LeString(100), ErroDispositivo);
+}
+
+// Every shape of read, and a whole weight read through the component, ends as a failure once
+// the answer passes the bound, with the line purged: memory stays where it was.
+TEST(LeituraTcpTest, BalancaQueInundaFalhaALeituraSemCrescerAMemoria) {
+  PicoDeMemoriaKb();
+  const long antes = PicoDeMemoriaKb();
+  {
+    PeerTcp peer;
+    TTvxDevice device;
+    device.Porta(peer.Porta());
+    device.Ativar();
+    Inundacao inundacao(peer);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_THROW(device.LeString(1000, 0, "\x03"), ErroDispositivo) << "a terminator never sent";
+      // The flood may pause between two blocks: the read then ends with what was there.
+      try {
+        EXPECT_LE(device.LeString(1000).size(), 8192u);
+      } catch (const ErroDispositivo& erro) {
+        EXPECT_NE(std::string(erro.what()).find("mais de 8192 bytes"), std::string::npos)
+            << erro.what();
+      }
+      EXPECT_EQ(device.LeString(1000, 200).size(), 200u);
+    }
+    EXPECT_FALSE(device.AguardarResposta(1000ms, [](std::string_view) { return false; }));
+    device.Desativar();
+  }
+  {
+    PeerTcp peer;
+    TTvxBAL bal;
+    // Five lines ended by CR, read as soon as they are whole: the flood never ends one.
+    bal.Modelo(TTvxBALModelo::balToledo2180);
+    bal.LeituraRapida(true);
+    bal.Porta(peer.Porta());
+    bal.Ativo(true);
+    Inundacao inundacao(peer);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bal.LePeso(1000), kSemLeitura);
+    bal.Ativo(false);
+  }
+  EXPECT_LT(PicoDeMemoriaKb() - antes, 32 * 1024) << "KiB held at the peak, beyond the start";
 }
 
 TEST(BuscaDePortasTest, ListaOsDispositivosQueAbremEmOrdemESemOsOcupados) {

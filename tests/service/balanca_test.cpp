@@ -238,11 +238,9 @@ TEST_F(ServicoBalanca, MonitoramentoDoComponenteEnviaCadaPesoAcimaDoMinimo) {
 
   simulador_.Comando("continuo 0");
   simulador_.Comando("bruto ERRO 42\\r\\n");
-  ASSERT_TRUE(teste::EsperarAte([&] {
-    return Contar("Erro reportado pela balança: ERRO 42\r\n") +
-               Contar("Erro reportado pela balança: ERRO 42") >
-           0;
-  }));
+  // The scale's own line end is written escaped: the log line stays one line.
+  ASSERT_TRUE(
+      teste::EsperarAte([&] { return Contar("Erro reportado pela balança: ERRO 42\\r\\n") > 0; }));
   EXPECT_TRUE(teste::EsperarAte([&] { return servico.BalancaAtivo(); }))
       << "an error reply closes the scale and opens it again";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/conversoes.h"
 #include "base/regional.h"
 #include "scale/device/porta.h"
 #include "service/aplicacao/inicializar.h"
@@ -24,8 +25,10 @@ class Controladores : public ::testing::Test {
     DirConfigurado = pasta.Caminho().string();
     DefinirCaminhos();
     GravarArquivo(ArqConfigINI, kArquivo);
+    ConfigService.Definir({});
     ConfigBalanca.Definir({});
     ConfigWebHook.Definir({});
+    ConfigMqtt.Definir({});
     CarregarConfig();
     CriarLogger();
     LigarAplicacaoDoSalvamento();
@@ -128,36 +131,38 @@ TEST_F(Controladores, BalancaAplicaPadroesEResponde201NaFormaSimples) {
   ASSERT_EQ(r.status, 201) << r.corpo;
   auto b = ConfigBalanca.Copia();
   EXPECT_EQ(b.PortaOld, "COM3");
-  EXPECT_EQ(b.Porta, " COM4 ");
+  EXPECT_EQ(b.Porta, "COM4") << "trimmed as the next start would read it";
   EXPECT_EQ(b.BaudRate, 19200);
   EXPECT_EQ(b.IntervaloMonitorarMs, 200);
   EXPECT_EQ(b.MargemToleranciaPesoKG, 0.0029999);
   EXPECT_EQ(b.CaracterTerminator, "#3");
   EXPECT_EQ(b.CharCaracterTerminator, 3);
   EXPECT_EQ(b.Status, "");
-  EXPECT_TRUE(r.corpo.starts_with(R"({"IdBalanca":"balança","Modelo":2,"Porta":" COM4 ",)"))
+  EXPECT_TRUE(r.corpo.starts_with(R"({"IdBalanca":"balança","Modelo":2,"Porta":"COM4",)"))
       << r.corpo;
   EXPECT_TRUE(r.corpo.ends_with(
       R"("CaracterTerminator":"#3","LeituraRapida":false,"mensagem":"Configuração da balança salva com sucesso."})"))
       << r.corpo;
   auto arquivo = LerArquivo(ArqConfigINI);
   EXPECT_NE(arquivo.find("MargemToleranciaPesoKG=0.0029999\n"), std::string::npos) << arquivo;
-  EXPECT_NE(arquivo.find("[Balanca]\nIdBalanca=balança\nModelo=2\nPorta= COM4 \nBaudRate=19200\n"),
+  EXPECT_NE(arquivo.find("[Balanca]\nIdBalanca=balança\nModelo=2\nPorta=COM4\nBaudRate=19200\n"),
             std::string::npos)
       << arquivo;
   EXPECT_FALSE(ServicoPausado);
 }
 
-TEST_F(Controladores, TipoErradoDeixaOsAnterioresNaMemoriaEOArquivoIntacto) {
+TEST_F(Controladores, TipoErradoNoFimDoCorpoNaoMudaNemAMemoriaNemOArquivo) {
+  const TConfigBalanca antes = ConfigBalanca.Copia();
   auto r = TBalancaController::CadastrarBalanca(
       R"({"IdBalanca":"nova","Modelo":5,"Porta":"COM9","BaudRate":"rapido"})");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.corpo,
             R"({"erro":"'rapido' n\u00E3o \u00E9 um valor inteiro v\u00E1lido para BaudRate."})");
   auto b = ConfigBalanca.Copia();
-  EXPECT_EQ(b.IdBalanca, "nova");
-  EXPECT_EQ(b.Modelo, 5);
-  EXPECT_EQ(b.Porta, "COM9");
+  EXPECT_EQ(b.IdBalanca, antes.IdBalanca);
+  EXPECT_EQ(b.Modelo, antes.Modelo);
+  EXPECT_EQ(b.Porta, antes.Porta);
+  EXPECT_EQ(b.PortaOld, antes.PortaOld);
   EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
 }
 
@@ -221,7 +226,7 @@ TEST_F(Controladores, PortaQueNaoLevaABalancaERecusadaSemTocarEmNada) {
   for (const char* porta : {"", "  ", " COM4 ", "/dev/ttyUSB1", "TCP:127.0.0.1:9100"}) {
     auto r = TBalancaController::CadastrarBalanca(std::string(R"({"Porta":")") + porta + R"("})");
     EXPECT_EQ(r.status, 201) << porta;
-    EXPECT_EQ(ConfigBalanca.Copia().Porta, porta);
+    EXPECT_EQ(ConfigBalanca.Copia().Porta, Aparar(porta));
   }
 }
 
@@ -243,7 +248,7 @@ TEST_F(Controladores, ArquivoSomenteLeituraDa500ETiraAPausa) {
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.corpo.find("somente leitura"), std::string::npos) << r.corpo;
   EXPECT_FALSE(ServicoPausado);
-  EXPECT_EQ(ConfigBalanca.Copia().IdBalanca, "x");
+  EXPECT_EQ(ConfigBalanca.Copia().IdBalanca, "B1") << "applied although the file refused it";
   EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
   EXPECT_EQ(TWebhookController::CadastrarWebhook("{}").status, 500);
 }
@@ -267,10 +272,122 @@ TEST_F(Controladores, SalvamentoDevolveAPausaQueEncontrou) {
   EXPECT_FALSE(ServicoPausado);
 }
 
-TEST_F(Controladores, QuebraDeLinhaNumValorERecusadaSemTocarNoArquivo) {
-  auto r = TWebhookController::CadastrarWebhook(R"({"URL":"http://h\n[Service]\nPorta=1"})");
-  EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
+// The state a save may change: what every GET answers, the MQTT password a GET masks, the file.
+struct Estado {
+  std::string balanca, webhook, service, mqtt, senhaMqtt, arquivo;
+  bool operator==(const Estado&) const = default;
+};
+
+Estado EstadoAtual() {
+  return {TBalancaController::GetBalanca().corpo,
+          TWebhookController::GetWebhook().corpo,
+          TServiceController::GetService().corpo,
+          TMqttController::GetMqtt().corpo,
+          ConfigMqtt.Copia().Senha,
+          LerArquivo(ArqConfigINI)};
+}
+
+void PrintTo(const Estado& e, std::ostream* os) {
+  *os << e.balanca << "\n" << e.webhook << "\n" << e.service << "\n" << e.mqtt << "\n" << e.arquivo;
+}
+
+using Cadastro = RespostaApi (*)(const std::string&);
+
+// A save that fails, for whatever reason and however late in the body, leaves the running
+// configuration and the file as they were: a refused URL is never the one the webhook uses.
+TEST_F(Controladores, SalvamentoQueFalhaNaoMudaNemAMemoriaNemOArquivo) {
+  struct Caso {
+    const char* nome;
+    Cadastro cadastrar;
+    std::string corpo;
+    int status;
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      {"CR LF num valor", &TWebhookController::CadastrarWebhook,
+       R"({"IdIntegracao":"novo","URL":"http://h\r\n05-01-25 10:00:00 - Servi\u00E7o Stop"})", 400,
+       "quebra de linha"},
+      {"LF que abriria uma secao", &TWebhookController::CadastrarWebhook,
+       R"({"URL":"http://h\n[Service]\nPorta=1"})", 400, "quebra de linha"},
+      {"NUL", &TWebhookController::CadastrarWebhook, R"({"URL":"http://novo","Token":"a\u0000b"})",
+       400, "caractere nulo"},
+      {"token longo demais", &TWebhookController::CadastrarWebhook,
+       R"({"URL":"http://novo","Token":")" + std::string(3000, 't') + R"("})", 400, "3000 bytes"},
+      {"tipo errado no fim", &TServiceController::CadastrarService,
+       R"({"AtivarLog":false,"IntervaloPosEnvioPesoAPI":9,"PeriodoArmazenamentoLog":"abc"})", 500,
+       "PeriodoArmazenamentoLog"},
+      {"tipo errado no fim do mqtt", &TMqttController::CadastrarMqtt,
+       R"({"Usuario":"outro","Senha":"nova","Comandos":"talvez"})", 500, "Comandos"},
+      {"IdBalanca com controle", &TBalancaController::CadastrarBalanca,
+       R"({"IdBalanca":"caixa\u00011","Modelo":5})", 400, "IdBalanca"},
+      {"topico com controle", &TMqttController::CadastrarMqtt,
+       R"({"Usuario":"outro","Topico":"loja/\u001b[2Jcaixa"})", 400, "Topico"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const Estado antes = EstadoAtual();
+    const RespostaApi r = c.cadastrar(c.corpo);
+    EXPECT_EQ(r.status, c.status) << r.corpo;
+    EXPECT_NE(r.corpo.find(c.motivo), std::string::npos) << r.corpo;
+    EXPECT_EQ(EstadoAtual(), antes);
+  }
+  // The file that cannot be written: every section refuses, and none applies.
+  ::chmod(ArqConfigINI.c_str(), 0444);
+  for (auto [cadastrar, corpo] :
+       {std::pair<Cadastro, const char*>{&TWebhookController::CadastrarWebhook,
+                                         R"({"URL":"http://novo"})"},
+        {&TServiceController::CadastrarService, R"({"AtivarLog":false})"},
+        {&TMqttController::CadastrarMqtt, R"({"Usuario":"outro"})"},
+        {&TBalancaController::CadastrarBalanca, R"({"IdBalanca":"outra"})"}}) {
+    SCOPED_TRACE(corpo);
+    const Estado antes = EstadoAtual();
+    EXPECT_EQ(cadastrar(corpo).status, 500);
+    EXPECT_EQ(EstadoAtual(), antes);
+  }
+  EXPECT_FALSE(ServicoPausado);
+}
+
+// What a save answers 201 for is what the next start reads: the table saves, restarts the
+// configuration from the file as a start does, and compares every GET.
+TEST_F(Controladores, ValoresSalvosVoltamIguaisDepoisDeReiniciar) {
+  struct Caso {
+    const char* nome;
+    Cadastro cadastrar;
+    std::string corpo;
+  };
+  const Caso casos[] = {
+      {"token no limite", &TWebhookController::CadastrarWebhook,
+       R"({"Token":")" + std::string(2047, 'k') + R"(","URL":"http://h/a?b=c;d#e"})"},
+      {"tab e acentos", &TWebhookController::CadastrarWebhook,
+       R"({"Token":"\tsenha\u00E7\t","URL":"http://h/a\"b\""})"},
+      {"aspas e brancos nas pontas", &TWebhookController::CadastrarWebhook,
+       R"({"IdIntegracao":"\"pw\" ","Token":" pw ","EndpointEnvioPeso":"'p'",)"
+       R"("EndpointEnvioStatus":"\"\"","URL":"\""})"},
+      {"balanca", &TBalancaController::CadastrarBalanca,
+       R"({"IdBalanca":" caixa 1 ","Modelo":2,"Porta":" COM4 ","BaudRate":"19200",)"
+       R"("CaracterTerminator":" #13 ","MargemToleranciaPesoKG":0.0125,"PesoMinimoEnvioKG":0.3})"},
+      {"terminador de um caractere", &TBalancaController::CadastrarBalanca,
+       R"({"IdBalanca":"'B1'","CaracterTerminator":"|"})"},
+      {"mqtt", &TMqttController::CadastrarMqtt,
+       R"({"Usuario":" loja ","Senha":"\"s3nha\"","Topico":"loja/caixa 1"})"},
+      {"service", &TServiceController::CadastrarService,
+       R"({"AtivarLog":true,"MonitorarBalancaManual":false,"IntervaloVerificaBalanca":7000})"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const RespostaApi r = c.cadastrar(c.corpo);
+    ASSERT_EQ(r.status, 201) << r.corpo;
+    const Estado salvo = EstadoAtual();
+    ConfigService.Definir({});
+    ConfigBalanca.Definir({});
+    ConfigWebHook.Definir({});
+    ConfigMqtt.Definir({});
+    CarregarConfig();
+    EXPECT_EQ(EstadoAtual(), salvo);
+  }
+  // The last save of each section is the one in force.
+  EXPECT_EQ(ConfigWebHook.Copia().IdIntegracao, "\"pw\" ");
+  EXPECT_EQ(ConfigMqtt.Copia().Senha, "\"s3nha\"");
 }
 
 TEST_F(Controladores, WebhookSalvoRespondeEscapadoEEscreveRelatorioDeAtualizacao) {

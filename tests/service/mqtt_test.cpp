@@ -1,8 +1,11 @@
 // The [MQTT] section's routes and the publisher's pure parts: the base topic and the answer body.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "service/api/controladores.h"
 #include "service/aplicacao/inicializar.h"
+#include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
 #include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
@@ -81,6 +84,39 @@ TEST_F(RotasMqtt, SenhaMascaradaNaRespostaEMantidaQuandoVoltaMascaradaOuAusente)
   const std::string log = LerArquivo(LogServico.Obter()->ArquivoDoDia());
   EXPECT_EQ(log.find("s3nha"), std::string::npos);
   EXPECT_EQ(log.find("nova"), std::string::npos);
+}
+
+// A base topic MQTT cannot carry is told once, at the start, and MQTT stays off: nothing is
+// tried against the broker, and no weight is published where none can be.
+TEST_F(RotasMqtt, TopicoQueOMqttNaoAceitaDesligaOMqttComUmaLinha) {
+  struct Caso {
+    std::string base;
+    std::string linha;
+  };
+  const Caso casos[] = {
+      {"tarvex/caixa\x01",
+       "MQTT: o tópico 'tarvex/caixa\\x01' contém caracteres de controle, que o MQTT não aceita. "
+       "MQTT desligado até a configuração ser corrigida."},
+      {"loja/\x7f", "MQTT: o tópico 'loja/\\x7F' contém caracteres de controle"},
+      {"loja/\xC2\x85", "MQTT: o tópico 'loja/\xC2\x85' contém caracteres de controle"},
+      // Not a control character, yet no UTF-8: the library refuses the last will.
+      {"tarvex/\xff", "MQTT: a última vontade no tópico 'tarvex/\xff/servico' foi recusada ("},
+  };
+  TConfigMqtt config;
+  config.Servidor = "127.0.0.1";
+  config.Porta = 1;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.base);
+    const auto logger = LogServico.Obter();
+    std::filesystem::remove(logger->ArquivoDoDia());
+    { PublicadorMqtt publicador(config, c.base, std::make_shared<CentralLeituras>()); }
+    logger->Descarregar();
+    std::vector<std::string> mqtt;
+    for (const std::string& linha : teste::Linhas(LerArquivo(logger->ArquivoDoDia())))
+      if (linha.find("MQTT:") != std::string::npos) mqtt.push_back(linha);
+    ASSERT_EQ(mqtt.size(), 1u) << (mqtt.empty() ? "" : mqtt.back());
+    EXPECT_NE(mqtt[0].find(c.linha), std::string::npos) << mqtt[0];
+  }
 }
 
 }  // namespace

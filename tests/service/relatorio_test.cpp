@@ -140,7 +140,11 @@ TEST_F(Relatorio, ConfiguracaoCompletaComLogDaBalancaESemPorta) {
   };
   EXPECT_TRUE(tem("  Arquivo de Log da Balança: " + DirLogs + "logBal.txt"));
   EXPECT_TRUE(tem("  Caracter Terminator: "));
-  EXPECT_TRUE(tem("  Token WebHook: segredo"));
+  // The webhook's bearer token is a secret like the others: the report says it is set, no more.
+  EXPECT_TRUE(tem("  Token WebHook: ******** (definido)"));
+  EXPECT_TRUE(std::none_of(m.begin(), m.end(), [](const std::string& linha) {
+    return linha.find("segredo") != std::string::npos;
+  }));
   EXPECT_TRUE(tem("  Margem de Tolerância para Variação de Peso: 1,234.5000"));
   EXPECT_TRUE(
       tem("ERRO: A Porta do serviço não foi definida. Defina um valor válido para permitir a "
@@ -255,17 +259,43 @@ TEST_F(Relatorio, LogDesligadoNaoEscreveEGravarLogSemLoggerDescarta) {
 
   ConfigService.Alterar([](TConfigService& s) { s.AtivarLog = true; });
   AtualizarDestinoLog();
-  GravarLog("linha\ncom quebra");
+  GravarLog("linha");
   logger->Descarregar();
   auto linhas = Linhas(LerArquivo(logger->ArquivoDoDia()));
-  ASSERT_EQ(linhas.size(), 2u);
+  ASSERT_EQ(linhas.size(), 1u);
   EXPECT_TRUE(linhas[0].ends_with(" - linha"));
-  EXPECT_EQ(linhas[1], "com quebra") << "a message with line breaks is written unchanged";
 
   Finalizar();
   GravarLog("depois do fim");
   logger->Descarregar();
-  EXPECT_EQ(Linhas(LerArquivo(logger->ArquivoDoDia())).size(), 2u);
+  EXPECT_EQ(Linhas(LerArquivo(logger->ArquivoDoDia())).size(), 1u);
+}
+
+// A value a client sent (a webhook URL, a scale id) reaches log lines as it is: its control
+// characters are written escaped, so it can never add a line of its own ("Serviço Stop").
+TEST_F(Relatorio, CaracteresDeControleSaemEscapadosNumaLinhaSo) {
+  Relatar();
+  const struct {
+    std::string mensagem, escrita;
+  } casos[] = {
+      {"URL: http://h\r\n05-01-25 10:00:00 - Serviço Stop",
+       "URL: http://h\\r\\n05-01-25 10:00:00 - Serviço Stop"},
+      {"so\rCR", "so\\rCR"},
+      {"so\nLF", "so\\nLF"},
+      {std::string("nulo\0e", 6) + "\x01\x1b[2J\x7f\tfim", "nulo\\x00e\\x01\\x1B[2J\\x7F\\tfim"},
+      {"acentos e barra C:\\Tarvex ficam", "acentos e barra C:\\Tarvex ficam"},
+  };
+  for (const auto& c : casos) {
+    GravarLog(c.mensagem);
+    BlocoDeLog bloco;
+    GravarLog(c.mensagem);
+  }
+  auto m = Mensagens();
+  const std::vector<std::string> ultimas(m.end() - 2 * std::size(casos), m.end());
+  for (std::size_t i = 0; i < std::size(casos); ++i) {
+    EXPECT_EQ(ultimas[2 * i], casos[i].escrita);
+    EXPECT_EQ(ultimas[2 * i + 1], casos[i].escrita) << "inside a block";
+  }
 }
 
 TEST(TextoStatusPeso, TextosDosCodigos) {
