@@ -70,11 +70,16 @@ std::string Texto(beast::string_view texto) {
   return {texto.data(), texto.size()};
 }
 
-bool BarrasRepetidas(const std::string& caminho) {
-  return caminho.find("//") != std::string::npos;
+// The path of the target as the client wrote it, percent escapes and all.
+std::string_view CaminhoBruto(beast::string_view alvo) {
+  return {alvo.data(), std::min(alvo.size(), alvo.find('?'))};
 }
 
-std::string RecolherBarras(const std::string& caminho) {
+bool BarrasRepetidas(std::string_view caminho) {
+  return caminho.find("//") != std::string_view::npos;
+}
+
+std::string RecolherBarras(std::string_view caminho) {
   std::string recolhido;
   for (char letra : caminho) {
     if (letra != '/' || recolhido.empty() || recolhido.back() != '/') recolhido += letra;
@@ -83,8 +88,9 @@ std::string RecolherBarras(const std::string& caminho) {
 }
 
 // The log names the viewer as "http://host:port//swagger/doc/html"; such paths are sent to their
-// single-slash form, so the link works while routes stay exact.
-RespostaHttp Redirecionar(const std::string& caminho) {
+// single-slash form, so the link works while routes stay exact. Built from the path as it came,
+// still encoded: a decoded byte would be written into the header as it is.
+RespostaHttp Redirecionar(std::string_view caminho) {
   RespostaHttp resposta = RespostaTexto(308, "Permanent Redirect");
   resposta.Cabecalhos.emplace_back("Location", RecolherBarras(caminho));
   return resposta;
@@ -108,7 +114,17 @@ std::string DecodificarPorcento(std::string_view bruto) {
 // The path of the request target: the query left out and every "%XX" decoded, so a client that
 // encodes a letter still reaches the route.
 std::string CaminhoDoAlvo(beast::string_view alvo) {
-  return DecodificarPorcento(std::string_view(alvo.data(), std::min(alvo.size(), alvo.find('?'))));
+  return DecodificarPorcento(CaminhoBruto(alvo));
+}
+
+// A control byte in a target, as it came or once decoded, names no resource: it could only end
+// up in a header or a log line that it would break.
+bool AlvoComControle(beast::string_view alvo) {
+  const std::string decodificado = DecodificarPorcento(std::string_view(alvo.data(), alvo.size()));
+  return std::any_of(decodificado.begin(), decodificado.end(), [](char letra) {
+    const auto byte = static_cast<unsigned char>(letra);
+    return byte < 0x20 || byte == 0x7f;
+  });
 }
 
 // A browser's EventSource and WebSocket cannot set headers: on the stream routes the token may
@@ -404,6 +420,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     if (ErroDeFormato(erro)) return ResponderEFechar(RespostaTexto(400, "Bad Request"));
     if (erro) return Fechar();
     Encaminhar();
+    cabeca_ = false;
   }
 
   // Everything but a body that a route will read is answered from the headers alone.
@@ -426,8 +443,14 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       vazia.Status = 204;
       return Responder(std::move(vazia));
     }
-    if (BarrasRepetidas(caminho_)) return Responder(Redirecionar(caminho_));
+    if (AlvoComControle(pedido.target()))
+      return ResponderEFechar(RespostaTexto(400, "Bad Request"));
+    if (BarrasRepetidas(CaminhoBruto(pedido.target())))
+      return Responder(Redirecionar(CaminhoBruto(pedido.target())));
     auto fluxo = metodo_ == "GET" ? escuta_.fluxos.Procurar(caminho_) : nullptr;
+    // A HEAD is the GET of the same path without the body: same route, same headers.
+    cabeca_ = metodo_ == "HEAD";
+    if (cabeca_) metodo_ = "GET";
     if (auto recusa = Autorizar(pedido, fluxo != nullptr)) return Responder(std::move(*recusa));
     if (fluxo) return AbrirFluxo(std::move(fluxo));
     if (!LeCorpo(pedido)) return Despachar({metodo_, caminho_, {}});
@@ -445,6 +468,11 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     if (quantas > 1) return std::string_view();
     const auto valor = pedido[http::field::origin];
     return std::string_view(valor.data(), valor.size());
+    if (fluxo && cabeca_) {
+      // A stream's answer has no length: its HEAD tells none either.
+      MontarResposta(CabecalhoDoFluxo(), false);
+      return EscreverResposta(0, nullptr);
+    }
   }
 
   static RespostaHttp OrigemRecusada() {
@@ -472,7 +500,8 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     } else if (fluxo && (daConsulta = AutorizacaoDaConsulta(pedido.target()))) {
       autorizacao = *daConsulta;
     }
-    return escuta_.acesso->Avaliar(endereco_, metodo_ + " " + caminho_, autorizacao);
+    return escuta_.acesso->Avaliar(endereco_, (cabeca_ ? "HEAD " : metodo_ + " ") + caminho_,
+                                   autorizacao);
   }
 
   // The connection becomes a subscriber of the hub, unless the hub has as many as it takes.
@@ -565,7 +594,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     EscreverResposta(0, std::move(andamento));
   }
 
-  void MontarResposta(RespostaHttp origem) {
+  void MontarResposta(RespostaHttp origem, bool comTamanho = true) {
     escuta_.rotas.ContarResposta(metodo_, caminho_, origem.Status);
     cabecalho_ = LinhaDeStatus(versao_, origem.Status);
     cabecalho_ += cors_;
@@ -583,7 +612,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     } else if (!corpo_.empty()) {
       cabecalho_ += "Content-Type: text/plain\r\n";
     }
-    if (!SemCorpo(origem.Status))
+    if (comTamanho && !SemCorpo(origem.Status))
       cabecalho_ += "Content-Length: " + std::to_string(corpo_.size()) + "\r\n";
     if (fecharAposResposta_) {
       cabecalho_ += "Connection: close\r\n";
@@ -618,6 +647,8 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     if constexpr (kTls) {
       // The close_notify tells the client the answer ended whole; the sweep ends a client that
       // never answers it.
+    // The answer to a HEAD is its headers; a body after them would be read as the next answer.
+    if (cabeca_) corpo_.clear();
       Prazo(Limites().descarteAoFechar);
       socket_.async_shutdown(
           [self = this->shared_from_this()](beast::error_code) { self->Fechar(); });
@@ -696,6 +727,7 @@ void Aceitar(ServidorHttp::Escuta& escuta) {
             if (!e) Aceitar(escuta);
           });
           return;
+  bool cabeca_ = false;
         }
         beast::error_code ignorado;
         if (AcimaDoLimite(escuta)) {

@@ -68,6 +68,19 @@ RespostaHttp RespostaFluxoCheio() {
 namespace {
 
 constexpr std::size_t kBlocoDescarte = 512;
+const char* const kTipoFluxo = "text/event-stream; charset=utf-8";
+
+}  // namespace
+
+RespostaHttp CabecalhoDoFluxo() {
+  RespostaHttp resposta;
+  resposta.TipoConteudo = kTipoFluxo;
+  resposta.Cabecalhos = {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}};
+  return resposta;
+}
+
+namespace {
+
 constexpr std::size_t kMaiorMensagem = 4096;
 
 // What both transports share: the subscription, the wake-up posted to the connection's loop,
@@ -148,7 +161,8 @@ class SessaoSse : public BaseFluxo<SessaoSse<Fluxo>> {
 
   void Iniciar(unsigned versao) {
     saida_ = (versao == 10 ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.1 200 OK\r\n") + this->contexto_.cors +
-             "Content-Type: text/event-stream; charset=utf-8\r\n"
+             "Content-Type: " + kTipoFluxo +
+             "\r\n"
              "Cache-Control: no-cache\r\n"
              "X-Accel-Buffering: no\r\n"
              "\r\n"
