@@ -232,9 +232,10 @@ RespostaApi Mensagem(const char* texto) {
 
 }  // namespace
 
-RespostaApi TPesoController::GetPeso() {
+RespostaApi TPesoController::GetPeso(std::stop_token desistencia) {
   auto balanca = BalancaService.Obter();
-  return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true) : kSemLeitura);
+  return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true, std::move(desistencia))
+                                : kSemLeitura);
 }
 
 RespostaApi RespostaDoPeso(double peso) {
@@ -356,7 +357,10 @@ TratadorHttp Tratador(RespostaApi (*controlador)(const std::string&)) {
 TratadoresApi TratadoresDoServico() {
   TratadoresApi t;
   t.ParamUpdate = [](const PedidoHttp&, RespostaHttp&) { RecarregarParametros(); };
-  t.GetPeso = Tratador(&TPesoController::GetPeso);
+  t.GetPeso = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TPesoController::GetPeso(pedido.Desistencia);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
   t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
   t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
   t.GetService = Tratador(&TServiceController::GetService);

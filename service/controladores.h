@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "service/rotas_api.h"
@@ -22,7 +23,8 @@ class CorpoNaoObjeto : public std::runtime_error {
 };
 
 struct TPesoController {
-  static RespostaApi GetPeso();
+  // `desistencia`: the read gives up once it is asked, before the next attempt.
+  static RespostaApi GetPeso(std::stop_token desistencia = {});
 };
 
 // The answer of GET "/api/v1/peso" for a reading: 200 with the weight, 500 with a code.

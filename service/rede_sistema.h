@@ -30,6 +30,10 @@ std::optional<EnvioAoPar> EnvioDoSocket(boost::asio::ip::tcp::socket::native_han
 void LigarKeepAlive(boost::asio::ip::tcp::socket::native_handle_type socket,
                     std::chrono::seconds ocioso);
 
+// On a socket that is ready to read: whether the peer has closed it (or it failed), rather than
+// sent more. Reads nothing.
+bool ClienteSaiu(boost::asio::ip::tcp::socket::native_handle_type socket);
+
 // How many files (sockets among them) the process may hold open.
 std::uint64_t LimiteDeArquivosDoProcesso();
 

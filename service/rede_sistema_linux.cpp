@@ -69,6 +69,12 @@ void LigarKeepAlive(boost::asio::ip::tcp::socket::native_handle_type socket,
   ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &sondas, sizeof(sondas));
 }
 
+bool ClienteSaiu(boost::asio::ip::tcp::socket::native_handle_type socket) {
+  char byte = 0;
+  const ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 std::uint64_t LimiteDeArquivosDoProcesso() {
   rlimit arquivos{};
   return ::getrlimit(RLIMIT_NOFILE, &arquivos) == 0 ? arquivos.rlim_cur : 1024;

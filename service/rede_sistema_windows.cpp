@@ -31,6 +31,12 @@ void LigarKeepAlive(boost::asio::ip::tcp::socket::native_handle_type socket,
              nullptr, nullptr);
 }
 
+bool ClienteSaiu(boost::asio::ip::tcp::socket::native_handle_type socket) {
+  char byte = 0;
+  const int n = ::recv(socket, &byte, 1, MSG_PEEK);
+  return n == 0 || (n == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK);
+}
+
 // Sockets are handles, which a process may hold by the million.
 std::uint64_t LimiteDeArquivosDoProcesso() {
   return 16u * 1024u * 1024u;
