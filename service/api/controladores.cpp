@@ -255,9 +255,10 @@ RespostaApi Mensagem(const char* texto) {
 
 }  // namespace
 
-RespostaApi TPesoController::GetPeso() {
+RespostaApi TPesoController::GetPeso(std::stop_token desistencia) {
   auto balanca = BalancaService.Obter();
-  return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true) : kSemLeitura);
+  return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true, std::move(desistencia))
+                                : kSemLeitura);
 }
 
 RespostaApi TBalancaController::GetBalanca() {
@@ -375,7 +376,10 @@ TratadoresApi TratadoresDoServico(std::function<void()> recarregar) {
   t.ParamUpdate = [recarregar = std::move(recarregar)](const PedidoHttp&, RespostaHttp&) {
     recarregar();
   };
-  t.GetPeso = Tratador(&TPesoController::GetPeso);
+  t.GetPeso = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TPesoController::GetPeso(pedido.Desistencia);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
   t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
   t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
   t.GetService = Tratador(&TServiceController::GetService);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "service/api/rotas_api.h"
@@ -17,7 +18,8 @@ class CorpoNaoObjeto : public std::runtime_error {
 };
 
 struct TPesoController {
-  static RespostaApi GetPeso();
+  // `desistencia`: the read gives up once it is asked, before the next attempt.
+  static RespostaApi GetPeso(std::stop_token desistencia = {});
 };
 
 struct TBalancaController {

@@ -42,6 +42,15 @@ void ServiceContinue() {
   GravarLog("Serviço Continue");
 }
 
+void ServiceReload() {
+  GravarLog("Serviço Reload: config.ini relido (SIGHUP)");
+  try {
+    RecarregarParametros();
+  } catch (const std::exception& erro) {
+    GravarLog(std::string("Erro ao recarregar a configuração: ") + erro.what());
+  }
+}
+
 bool ServiceStart() {
   try {
     // An instance of the packaged unit names itself (--nome), so two scales' texts differ.

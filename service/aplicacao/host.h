@@ -43,6 +43,9 @@ bool ServiceStart();
 bool ServiceStop();
 void ServicePause();
 void ServiceContinue();
+// Re-reads config.ini and applies it, as "/paramupdate" does; a failure is logged and the service
+// goes on with what it had.
+void ServiceReload();
 
 // The command line's help, for --help.
 void MostrarAjuda();

@@ -152,7 +152,7 @@ bool PodeEscreverUnidade() {
 sigset_t SinaisDoHost() {
   sigset_t sinais;
   sigemptyset(&sinais);
-  for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&sinais, s);
+  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&sinais, s);
   return sinais;
 }
 
@@ -199,6 +199,7 @@ std::string TextoUnidadeSystemd(const std::string& executavel, const std::string
          "ExecStart=" +
          Aspas(executavel) + " --dir " + Aspas(pastaServico) +
          "\n"
+         "ExecReload=/bin/kill -HUP $MAINPID\n"
          "User=" +
          kUsuarioServico + "\nGroup=" + kUsuarioServico +
          "\n"
@@ -343,7 +344,7 @@ const AjudaDoSistema kAjudaDoSistema{
     "instala o serviço systemd TarvexService.service e o inicia",
     "para, desabilita e remove o serviço systemd",
     "Sem INSTALL nem UNINSTALL, o serviço corre em primeiro plano até SIGTERM ou\n"
-    "SIGINT; SIGUSR1 pausa os monitores e SIGUSR2 os retoma.",
+    "SIGINT; SIGHUP relê o config.ini, SIGUSR1 pausa os monitores e SIGUSR2 os retoma.",
 };
 
 void EncerrarProcessoJa(int codigo) {
@@ -370,6 +371,9 @@ int ExecutarServico() {
       ServicePause();
     } else if (sinal == SIGUSR2) {
       ServiceContinue();
+    } else if (sinal == SIGHUP) {
+      // A daemon's convention, which log rotation relies on: reload, never end.
+      ServiceReload();
     } else if (sinal == SIGTERM || sinal == SIGINT) {
       if (ServiceStop()) return 0;
     }

@@ -1,6 +1,8 @@
 #include "service/balanca/balanca.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -89,6 +91,15 @@ void TBalancaService::Pausar() const {
   Dormir(ConfigBalanca.Copia().IntervaloTentativasLeitura);
 }
 
+void TBalancaService::Pausar(const std::stop_token& desistencia) const {
+  std::mutex mutex;
+  std::condition_variable_any sinal;
+  std::unique_lock trava(mutex);
+  sinal.wait_for(trava, desistencia,
+                 std::chrono::milliseconds(ConfigBalanca.Copia().IntervaloTentativasLeitura),
+                 [] { return false; });
+}
+
 bool TBalancaService::ConectarBalanca(const OpcoesConexao& opcoes) {
   Avisos avisos;
   bool conectado;
@@ -125,7 +136,7 @@ bool TBalancaService::ConectarTravado(const OpcoesConexao& opcoes, Avisos& aviso
     AtualizarNomeLogTravado();
     ConfigurarEventoLePeso();
     FBalanca->Ativar();
-    if (opcoes.ConsisteConexao) LerPesoTravado("TBalancaService", true);
+    if (opcoes.ConsisteConexao) LerPesoTravado("TBalancaService", true, {});
 
     const std::string porta = FBalanca->Porta();
     if (FBalanca->Ativo()) {
@@ -196,13 +207,16 @@ void TBalancaService::ConfigurarEventoLePeso() {
     FBalanca->OnLePeso(nullptr);
 }
 
-double TBalancaService::LerPeso(const std::string& ClassNameGet, bool IgnoredLog) {
+double TBalancaService::LerPeso(const std::string& ClassNameGet, bool IgnoredLog,
+                                std::stop_token desistencia) {
   LeituraEmCurso leitura(FLeiturasEmCurso);
   std::lock_guard trava(FTroca);
-  return LerPesoTravado(ClassNameGet, IgnoredLog);
+  if (desistencia.stop_requested()) return kSemLeitura;
+  return LerPesoTravado(ClassNameGet, IgnoredLog, desistencia);
 }
 
-double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog) {
+double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,
+                                       const std::stop_token& desistencia) {
   auto log = [&](const std::string& texto) {
     if (!IgnoredLog) GravarLog(texto);
   };
@@ -214,11 +228,12 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   double resultado = kSemLeitura;
   bool lido = false;
   for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro && !lido; ++tentativa) {
+    if (desistencia.stop_requested()) break;
     try {
       Avisos semAvisos;
       if (!ConectarTravado({}, semAvisos)) {
         log(ClassNameGet + " - " + Tentativa(tentativa, "Falha ao conectar à balança."));
-        Pausar();
+        Pausar(desistencia);
         continue;
       }
       resultado = LerDaBalanca(config.TimeOutLePeso);
@@ -227,14 +242,14 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
         lido = true;
         break;
       }
-      Pausar();
+      Pausar(desistencia);
       log(TextoStatusPeso(static_cast<int>(resultado)) + " - " +
           Tentativa(tentativa, "Peso inválido, tentando novamente..."));
     } catch (const std::exception& erro) {
       log(ClassNameGet + " - " +
           Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
       resultado = kSemLeitura;
-      Pausar();
+      Pausar(desistencia);
     }
   }
   if (!lido)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,11 @@ class TBalancaService {
   bool DesconectarBalanca();
   bool BalancaAtivo();
   void AtualizarNomeLog();
-  double LerPeso(const std::string& ClassNameGet, bool IgnoredLog);
+  // `desistencia`, once asked, ends the read before its next attempt or pause: a read no one
+  // waits for any more gives the scale back to the others. One that ends before any attempt
+  // changes nothing (connection, occupancy, the live stream).
+  double LerPeso(const std::string& ClassNameGet, bool IgnoredLog,
+                 std::stop_token desistencia = {});
   double LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog);
   bool TestarPortaBalanca();
   // One read for the live stream, on an open scale only (the watchdog opens it): one attempt,
@@ -86,7 +91,8 @@ class TBalancaService {
   bool ConectarTravado(const OpcoesConexao& opcoes, Avisos& avisos);
   bool DesconectarTravado();
   void AtualizarNomeLogTravado();
-  double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog);
+  double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,
+                        const std::stop_token& desistencia);
   // One weight request to the scale, timed and counted for the metrics.
   double LerDaBalanca(int MillisecTimeOut);
   bool ProcurarPortaBalanca();
@@ -97,6 +103,8 @@ class TBalancaService {
   void ConfigurarEventoLePeso();
   void AoLerPeso(double Peso, const std::string& Resposta);
   void Pausar() const;
+  // The same pause, ended early once `desistencia` is asked.
+  void Pausar(const std::stop_token& desistencia) const;
   void EnviarAvisos(const Avisos& avisos) const;
 
   const SaidasDaBalanca FSaidas;

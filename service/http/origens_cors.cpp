@@ -1,6 +1,7 @@
 #include "service/http/origens_cors.h"
 
 #include <algorithm>
+#include <boost/asio/ip/address.hpp>
 
 #include "base/conversoes.h"
 
@@ -17,6 +18,21 @@ const std::pair<const char*, const char*> kCabecalhosAbertos[] = {
 std::string Normalizada(std::string_view origem) {
   while (!origem.empty() && origem.back() == '/') origem.remove_suffix(1);
   return Minusculas(origem);
+}
+
+// A Host named by an IP address ("10.0.0.5:50994", "[::1]:50994"). A page can only have such an
+// origin when it came from that address and port, the API itself; a name, even one equal to the
+// Origin, may have been pointed at this machine by the page's own site (DNS rebinding).
+bool HostPorEndereco(std::string_view host) {
+  std::string_view nome = host;
+  if (nome.starts_with('[')) {
+    nome = nome.substr(1, nome.find(']') == std::string_view::npos ? 0 : nome.find(']') - 1);
+  } else if (const auto doisPontos = nome.rfind(':'); doisPontos != std::string_view::npos) {
+    nome = nome.substr(0, doisPontos);
+  }
+  boost::system::error_code erro;
+  boost::asio::ip::make_address(std::string(nome), erro);
+  return !nome.empty() && !erro;
 }
 
 }  // namespace
@@ -48,6 +64,7 @@ PoliticaCors::Avaliacao PoliticaCors::Avaliar(std::optional<std::string_view> or
   if (!origem) return avaliacao;
   const std::string pedida = Normalizada(*origem);
   const bool propria =
+      HostPorEndereco(host) &&
       pedida == Normalizada(std::string(tls ? "https://" : "http://") + std::string(host));
   if (!propria && std::find(origens_.begin(), origens_.end(), pedida) == origens_.end()) {
     avaliacao.recusada = true;

@@ -11,7 +11,8 @@ namespace tarvex {
 // open CORS headers, as callers of the API have always had them. With a list, only those origins
 // (and the API's own pages) are answered CORS, each with its own origin echoed and credentials
 // allowed; a request from another page is refused, preflight or not, since a browser sends a
-// simple POST without asking first.
+// simple POST without asking first. The API's own pages count as its own only where they are
+// reached by an address: under a name, theirs must be listed too.
 class PoliticaCors {
  public:
   // `origens`: origins separated by blanks or commas; empty: every origin.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@ struct PedidoHttp {
   std::string Metodo;
   std::string Caminho;
   std::string Corpo;
+  // Asked once no one waits for the answer any more: the client has gone, or the server stops.
+  // A handler that waits on the scale gives up at its next step.
+  std::stop_token Desistencia{};
 };
 
 struct RespostaHttp {

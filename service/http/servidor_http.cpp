@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -73,11 +74,16 @@ std::string Texto(beast::string_view texto) {
   return {texto.data(), texto.size()};
 }
 
-bool BarrasRepetidas(const std::string& caminho) {
-  return caminho.find("//") != std::string::npos;
+// The path of the target as the client wrote it, percent escapes and all.
+std::string_view CaminhoBruto(beast::string_view alvo) {
+  return {alvo.data(), std::min(alvo.size(), alvo.find('?'))};
 }
 
-std::string RecolherBarras(const std::string& caminho) {
+bool BarrasRepetidas(std::string_view caminho) {
+  return caminho.find("//") != std::string_view::npos;
+}
+
+std::string RecolherBarras(std::string_view caminho) {
   std::string recolhido;
   for (char letra : caminho) {
     if (letra != '/' || recolhido.empty() || recolhido.back() != '/') recolhido += letra;
@@ -86,8 +92,9 @@ std::string RecolherBarras(const std::string& caminho) {
 }
 
 // The log names the viewer as "http://host:port//swagger/doc/html"; such paths are sent to their
-// single-slash form, so the link works while routes stay exact.
-RespostaHttp Redirecionar(const std::string& caminho) {
+// single-slash form, so the link works while routes stay exact. Built from the path as it came,
+// still encoded: a decoded byte would be written into the header as it is.
+RespostaHttp Redirecionar(std::string_view caminho) {
   RespostaHttp resposta = RespostaTexto(308, "Permanent Redirect");
   resposta.Cabecalhos.emplace_back("Location", RecolherBarras(caminho));
   return resposta;
@@ -111,7 +118,17 @@ std::string DecodificarPorcento(std::string_view bruto) {
 // The path of the request target: the query left out and every "%XX" decoded, so a client that
 // encodes a letter still reaches the route.
 std::string CaminhoDoAlvo(beast::string_view alvo) {
-  return DecodificarPorcento(std::string_view(alvo.data(), std::min(alvo.size(), alvo.find('?'))));
+  return DecodificarPorcento(CaminhoBruto(alvo));
+}
+
+// A control byte in a target, as it came or once decoded, names no resource: it could only end
+// up in a header or a log line that it would break.
+bool AlvoComControle(beast::string_view alvo) {
+  const std::string decodificado = DecodificarPorcento(std::string_view(alvo.data(), alvo.size()));
+  return std::any_of(decodificado.begin(), decodificado.end(), [](char letra) {
+    const auto byte = static_cast<unsigned char>(letra);
+    return byte < 0x20 || byte == 0x7f;
+  });
 }
 
 // A browser's EventSource and WebSocket cannot set headers: on the stream routes the token may
@@ -221,27 +238,41 @@ struct ServidorHttp::Escuta {
   }
 
   // A request handed to a worker counts until its answer is written or its connection is gone,
-  // so a stop lets the answers of the requests in progress go out first.
+  // so a stop lets the answers of the requests in progress go out first. Its handler is told to
+  // give up when its client goes or the server stops.
   class Andamento {
    public:
     explicit Andamento(Escuta& escuta) : escuta_(escuta) {
       std::lock_guard trava(escuta_.mutexAndamento);
-      ++escuta_.emAndamento;
+      escuta_.andamentos.push_back(this);
+      if (escuta_.desistindo) desistencia_.request_stop();
     }
     ~Andamento() {
       std::lock_guard trava(escuta_.mutexAndamento);
-      if (--escuta_.emAndamento == 0) escuta_.semAndamento.notify_all();
+      std::erase(escuta_.andamentos, this);
+      if (escuta_.andamentos.empty()) escuta_.semAndamento.notify_all();
     }
     Andamento(const Andamento&) = delete;
     Andamento& operator=(const Andamento&) = delete;
 
+    std::stop_source Desistencia() const { return desistencia_; }
+
    private:
     Escuta& escuta_;
+    std::stop_source desistencia_;
   };
+
+  // A stop: the requests in progress are told to give up, so a read waiting on a silent scale
+  // answers at its next step instead of after all its attempts.
+  void Desistir() {
+    std::lock_guard trava(mutexAndamento);
+    desistindo = true;
+    for (Andamento* andamento : andamentos) andamento->Desistencia().request_stop();
+  }
 
   void AguardarAndamento() {
     std::unique_lock trava(mutexAndamento);
-    semAndamento.wait(trava, [this] { return emAndamento == 0; });
+    semAndamento.wait(trava, [this] { return andamentos.empty(); });
   }
 
   Laco& Proximo() { return *lacos[proximo++ % lacos.size()]; }
@@ -249,7 +280,8 @@ struct ServidorHttp::Escuta {
   // Before the loops: answers still queued in them at their end let go of their count as they go.
   std::mutex mutexAndamento;
   std::condition_variable semAndamento;
-  std::size_t emAndamento = 0;
+  std::vector<Andamento*> andamentos;
+  bool desistindo = false;
   // Before the loops, whose connections use them until the loops are gone. The context is set
   // for an HTTPS listen, the access control when a token is asked for.
   std::optional<ssl::context> tls;
@@ -391,6 +423,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     // A request that cannot be read counts as one without a route, not as the one before it.
     metodo_.clear();
     caminho_.clear();
+    cabeca_ = false;
     leitor_.emplace();
     leitor_->header_limit(static_cast<std::uint32_t>(Limites().tamanhoMaximoCabecalho));
     // The length a request announces is judged once its headers are in, against its route.
@@ -413,8 +446,13 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   void Encaminhar() {
     const Pedido& pedido = leitor_->get();
     versao_ = pedido.version() == 10 ? 10 : 11;
+    if (AlvoComControle(pedido.target()))
+      return ResponderEFechar(RespostaTexto(400, "Bad Request"));
     metodo_ = Texto(pedido.method_string());
     caminho_ = CaminhoDoAlvo(pedido.target());
+    // A HEAD is the GET of the same path without the body: same route, same headers.
+    cabeca_ = metodo_ == "HEAD";
+    if (cabeca_) metodo_ = "GET";
     if (TamanhoInvalido(pedido) || TransferenciaInvalida(pedido))
       return ResponderEFechar(RespostaTexto(400, "Bad Request"));
     // A body left unread would be taken for the next request on this connection.
@@ -429,9 +467,15 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       vazia.Status = 204;
       return Responder(std::move(vazia));
     }
-    if (BarrasRepetidas(caminho_)) return Responder(Redirecionar(caminho_));
+    if (BarrasRepetidas(CaminhoBruto(pedido.target())))
+      return Responder(Redirecionar(CaminhoBruto(pedido.target())));
     auto fluxo = metodo_ == "GET" ? escuta_.fluxos.Procurar(caminho_) : nullptr;
     if (auto recusa = Autorizar(pedido, fluxo != nullptr)) return Responder(std::move(*recusa));
+    if (fluxo && cabeca_) {
+      // A stream's answer has no length: its HEAD tells none either.
+      MontarResposta(CabecalhoDoFluxo(), false);
+      return EscreverResposta(0, nullptr);
+    }
     if (fluxo) return AbrirFluxo(std::move(fluxo));
     if (!LeCorpo(pedido)) return Despachar({metodo_, caminho_, {}});
     // Refused before a byte of it is read; the connection closes with the body unread.
@@ -475,7 +519,8 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     } else if (fluxo && (daConsulta = AutorizacaoDaConsulta(pedido.target()))) {
       autorizacao = *daConsulta;
     }
-    return escuta_.acesso->Avaliar(endereco_, metodo_ + " " + caminho_, autorizacao);
+    return escuta_.acesso->Avaliar(endereco_, (cabeca_ ? "HEAD " : metodo_ + " ") + caminho_,
+                                   autorizacao);
   }
 
   // The connection becomes a subscriber of the hub, unless the hub has as many as it takes.
@@ -529,9 +574,24 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     if (escuta_.rotas.ExecucaoDe(pedido.Metodo, pedido.Caminho) == Execucao::Imediata)
       return Responder(escuta_.rotas.Atender(pedido));
     auto andamento = std::make_shared<ServidorHttp::Escuta::Andamento>(escuta_);
+    pedido.Desistencia = andamento->Desistencia().get_token();
+    VigiarSaida(andamento->Desistencia());
     escuta_.trabalhadores.Enfileirar(
         [self = this->shared_from_this(), pedido = std::move(pedido), andamento]() mutable {
           self->ResponderDoTrabalhador(self->escuta_.rotas.Atender(pedido), std::move(andamento));
+        });
+  }
+
+  // While a worker has the request, the loop watches the connection: a client that closed it
+  // no longer waits for the answer, and its handler is told to give up. Bytes of a next request
+  // say the client is there, and end the watch. The socket stays open meanwhile, as the worker
+  // may be writing to it.
+  void VigiarSaida(std::stop_source desistencia) {
+    Socket(socket_).async_wait(
+        tcp::socket::wait_read,
+        [self = this->shared_from_this(), desistencia](beast::error_code erro) mutable {
+          if (!erro && ClienteSaiu(Socket(self->socket_).native_handle()))
+            desistencia.request_stop();
         });
   }
 
@@ -546,6 +606,8 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     if constexpr (!kTls) enviado = EnviarSemEsperar();
     net::post(laco_.contexto, [self = this->shared_from_this(), enviado,
                                andamento = std::move(andamento)]() mutable {
+      beast::error_code ignorado;
+      Socket(self->socket_).cancel(ignorado);
       if (!enviado) return self->Fechar();
       self->EscreverResposta(*enviado, std::move(andamento));
     });
@@ -568,7 +630,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     EscreverResposta(0, std::move(andamento));
   }
 
-  void MontarResposta(RespostaHttp origem) {
+  void MontarResposta(RespostaHttp origem, bool comTamanho = true) {
     escuta_.rotas.ContarResposta(metodo_, caminho_, origem.Status);
     cabecalho_ = LinhaDeStatus(versao_, origem.Status);
     cabecalho_ += cors_;
@@ -586,8 +648,10 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     } else if (!corpo_.empty()) {
       cabecalho_ += "Content-Type: text/plain\r\n";
     }
-    if (!SemCorpo(origem.Status))
+    if (comTamanho && !SemCorpo(origem.Status))
       cabecalho_ += "Content-Length: " + std::to_string(corpo_.size()) + "\r\n";
+    // The answer to a HEAD is its headers; a body after them would be read as the next answer.
+    if (cabeca_) corpo_.clear();
     if (fecharAposResposta_) {
       cabecalho_ += "Connection: close\r\n";
     } else if (versao_ == 10) {
@@ -666,6 +730,7 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
   std::size_t atendidos_ = 0;
   std::size_t descartados_ = 0;
   bool fecharAposResposta_ = false;
+  bool cabeca_ = false;
   // The CORS lines of the answer to the request in hand.
   std::string cors_;
 };
@@ -831,7 +896,7 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
   const tcp::endpoint endereco = PontoDeEscuta(configuracao);
   std::optional<ssl::context> tls = ContextoTlsDaEscuta(configuracao);
   std::lock_guard trava(ciclo_);
-  PararSemTrava();
+  PararSemTrava(false);
   auto escuta = std::make_unique<Escuta>(
       rotas_, fluxos_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
       LimiteDeConexoes(configuracao.MaxConexoes, LimiteDeArquivosDoProcesso()));
@@ -867,10 +932,10 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
 
 void ServidorHttp::Parar() {
   std::lock_guard trava(ciclo_);
-  PararSemTrava();
+  PararSemTrava(true);
 }
 
-void ServidorHttp::PararSemTrava() {
+void ServidorHttp::PararSemTrava(bool desistir) {
   if (!escuta_) return;
   portaEscutada_ = 0;
   exigeToken_ = false;
@@ -881,7 +946,9 @@ void ServidorHttp::PararSemTrava() {
     escuta.pausaAceite->cancel();
   });
   // Requests in progress end and their answers go out (a "/paramupdate" that moved the port is
-  // answered on the old one); idle connections are then dropped with the loops.
+  // answered on the old one); idle connections are then dropped with the loops. A stop, unlike a
+  // move to another port, does not wait for the scale on their behalf.
+  if (desistir) escuta.Desistir();
   escuta.AguardarAndamento();
   for (auto& laco : escuta.lacos) laco->contexto.stop();
   for (auto& laco : escuta.lacos) laco->fio.join();

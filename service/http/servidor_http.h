@@ -112,8 +112,9 @@ class ServidorHttp {
   // The same with the interface, the token and TLS of `configuracao`. Throws ErroEscuta when
   // the address or the TLS files cannot be used; nothing listens then.
   void Escutar(const ConfiguracaoEscuta& configuracao);
-  // Stops listening and returns once the listener and every request in progress have ended.
-  // Does nothing when the server is not listening.
+  // Stops listening and returns once the listener and every request in progress have ended;
+  // those are told to give up first (PedidoHttp::Desistencia). Does nothing when the server is
+  // not listening.
   void Parar();
   bool Escutando() const { return portaEscutada_ > 0; }
   int PortaEscutada() const { return portaEscutada_; }
@@ -128,7 +129,8 @@ class ServidorHttp {
   struct Escuta;
 
  private:
-  void PararSemTrava();
+  // `desistir`: the requests in progress are told to give up (a stop, not a move).
+  void PararSemTrava(bool desistir);
 
   Roteador rotas_;
   RotasFluxo fluxos_;

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "base/json_escrita.h"
+#include "service/http/rede_sistema.h"
 
 namespace tarvex {
 
@@ -67,11 +68,24 @@ RespostaHttp RespostaFluxoCheio() {
 
 namespace {
 
+const char* const kTipoFluxo = "text/event-stream; charset=utf-8";
+
+}  // namespace
+
+RespostaHttp CabecalhoDoFluxo() {
+  RespostaHttp resposta;
+  resposta.TipoConteudo = kTipoFluxo;
+  resposta.Cabecalhos = {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}};
+  return resposta;
+}
+
+namespace {
+
 constexpr std::size_t kBlocoDescarte = 512;
 constexpr std::size_t kMaiorMensagem = 4096;
 
 // What both transports share: the subscription, the wake-up posted to the connection's loop,
-// the clock that closes a client stuck on a write and, on an event stream, sends the comment.
+// the clock that closes a client that takes nothing and, on an event stream, sends the comment.
 // Every step runs on the connection's loop.
 template <class Sessao>
 class BaseFluxo : public std::enable_shared_from_this<Sessao> {
@@ -86,6 +100,8 @@ class BaseFluxo : public std::enable_shared_from_this<Sessao> {
 
   // From now on every event the hub queues for this subscriber wakes the loop once.
   void Assinar() {
+    LigarKeepAlive(Eu().Socket().native_handle(),
+                   std::chrono::ceil<std::chrono::seconds>(contexto_.limites.parado));
     contexto_.sessoes->Adicionar(contexto_.central, contexto_.assinatura);
     std::weak_ptr<Sessao> fraca = this->weak_from_this();
     contexto_.assinatura->DefinirAviso([fraca, executor = executor_] {
@@ -93,8 +109,14 @@ class BaseFluxo : public std::enable_shared_from_this<Sessao> {
         if (auto sessao = fraca.lock()) sessao->Enviar();
       });
     });
-    Armar(Relogio::now() + contexto_.limites.comentario);
+    const auto agora = Relogio::now();
+    ultimoAvanco_ = agora;
+    proximoComentario_ = agora + contexto_.limites.comentario;
+    Armar(std::min(proximoComentario_, agora + Verificacao()));
   }
+
+  // How often the clock looks at what the client has taken.
+  std::chrono::milliseconds Verificacao() const { return contexto_.limites.parado / 4; }
 
   void Armar(Relogio::time_point quando) {
     relogio_.expires_at(quando);
@@ -106,11 +128,30 @@ class BaseFluxo : public std::enable_shared_from_this<Sessao> {
   void Tique() {
     if (fechado_) return;
     const auto agora = Relogio::now();
-    if (escrevendo_ && agora - inicioEscrita_ >= contexto_.limites.parado) return Eu().Fechar();
-    Eu().Comentar();
-    auto proximo = agora + contexto_.limites.comentario;
+    if (Parado(agora)) return Eu().Fechar();
+    if (agora >= proximoComentario_) {
+      proximoComentario_ = agora + contexto_.limites.comentario;
+      Eu().Comentar();
+    }
+    auto proximo = std::min(proximoComentario_, agora + Verificacao());
     if (escrevendo_) proximo = std::min(proximo, inicioEscrita_ + contexto_.limites.parado);
     Armar(proximo);
+  }
+
+  // The client has taken nothing for the stuck-client time while something waited for it: a
+  // write that has not ended or, where the system tells, bytes it has not acknowledged. The
+  // system's buffers take a stream's small events for minutes before a write would wait, so a
+  // client that reads nothing is found by what it acknowledges. Progress is dated at the tick
+  // that sees it, never earlier, so a client is never closed before its time.
+  bool Parado(Relogio::time_point agora) {
+    if (escrevendo_ && agora - inicioEscrita_ >= contexto_.limites.parado) return true;
+    const auto envio = EnvioDoSocket(Eu().Socket().native_handle());
+    if (!envio) return false;
+    if (envio->pendentes == 0 || envio->confirmados != confirmados_) {
+      confirmados_ = envio->confirmados;
+      ultimoAvanco_ = agora;
+    }
+    return agora - ultimoAvanco_ >= contexto_.limites.parado;
   }
 
   void ComecarEscrita() {
@@ -132,6 +173,9 @@ class BaseFluxo : public std::enable_shared_from_this<Sessao> {
   bool escrevendo_ = false;
   bool fechado_ = false;
   Relogio::time_point inicioEscrita_{};
+  Relogio::time_point proximoComentario_{};
+  Relogio::time_point ultimoAvanco_{};
+  std::uint64_t confirmados_ = 0;
   beast::flat_buffer entrada_;
 };
 
@@ -148,7 +192,8 @@ class SessaoSse : public BaseFluxo<SessaoSse<Fluxo>> {
 
   void Iniciar(unsigned versao) {
     saida_ = (versao == 10 ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.1 200 OK\r\n") + this->contexto_.cors +
-             "Content-Type: text/event-stream; charset=utf-8\r\n"
+             "Content-Type: " + kTipoFluxo +
+             "\r\n"
              "Cache-Control: no-cache\r\n"
              "X-Accel-Buffering: no\r\n"
              "\r\n"
@@ -174,10 +219,11 @@ class SessaoSse : public BaseFluxo<SessaoSse<Fluxo>> {
     if (this->fechado_) return;
     this->Encerrar();
     beast::error_code ignorado;
-    auto& socket = beast::get_lowest_layer(fluxo_);
-    socket.shutdown(tcp::socket::shutdown_both, ignorado);
-    socket.close(ignorado);
+    Socket().shutdown(tcp::socket::shutdown_both, ignorado);
+    Socket().close(ignorado);
   }
+
+  tcp::socket& Socket() { return beast::get_lowest_layer(fluxo_); }
 
  private:
   void Comentar() {
@@ -256,10 +302,11 @@ class SessaoWebSocket : public BaseFluxo<SessaoWebSocket<Fluxo>> {
     if (this->fechado_) return;
     this->Encerrar();
     beast::error_code ignorado;
-    auto& socket = beast::get_lowest_layer(ws_);
-    socket.shutdown(tcp::socket::shutdown_both, ignorado);
-    socket.close(ignorado);
+    Socket().shutdown(tcp::socket::shutdown_both, ignorado);
+    Socket().close(ignorado);
   }
+
+  tcp::socket& Socket() { return beast::get_lowest_layer(ws_); }
 
  private:
   // Beast's pings keep a WebSocket open.

@@ -57,6 +57,8 @@ class SessoesFluxo {
 
 // The answer to one subscriber too many: 503, and when to try again.
 RespostaHttp RespostaFluxoCheio();
+// What a HEAD of a stream route is answered: the event stream's own headers, and no event.
+RespostaHttp CabecalhoDoFluxo();
 
 struct ContextoFluxo {
   std::shared_ptr<CentralLeituras> central;

@@ -115,10 +115,20 @@ void CentralLeituras::PublicarStatus(const std::string& status) {
 }
 
 std::shared_ptr<Assinatura> CentralLeituras::Assinar() {
+  return Assinar(false);
+}
+
+std::shared_ptr<Assinatura> CentralLeituras::AssinarDoServico() {
+  return Assinar(true);
+}
+
+std::shared_ptr<Assinatura> CentralLeituras::Assinar(bool doServico) {
   auto assinatura = std::make_shared<Assinatura>(limites_.fila);
   {
     std::lock_guard trava(mutex_);
-    if (assinaturas_.size() >= limites_.assinantes) return nullptr;
+    if (!doServico && assinaturas_.size() - doServico_ >= limites_.assinantes) return nullptr;
+    assinatura->doServico_ = doServico;
+    if (doServico) ++doServico_;
     std::vector<EventoPtr> atuais;
     if (eventoStatus_) atuais.push_back(eventoStatus_);
     if (eventoPeso_) atuais.push_back(eventoPeso_);
@@ -136,7 +146,7 @@ void CentralLeituras::Cancelar(const std::shared_ptr<Assinatura>& assinatura) {
   if (!assinatura) return;
   assinatura->Cancelar();
   std::lock_guard trava(mutex_);
-  std::erase(assinaturas_, assinatura);
+  if (std::erase(assinaturas_, assinatura) > 0 && assinatura->doServico_) --doServico_;
   quantos_ = assinaturas_.size();
 }
 

@@ -61,9 +61,12 @@ class Assinatura {
   bool avisado_ = false;
   bool cancelada_ = false;
   std::size_t descartados_ = 0;
+  // Set once by the hub, under the hub's lock.
+  bool doServico_ = false;
 };
 
 struct LimitesCentral {
+  // The live streams' subscribers; the service's own (MQTT) have places of their own beside them.
   std::size_t assinantes = 256;
   // Events a subscriber may have waiting; beyond it its older weight events go.
   std::size_t fila = 64;
@@ -86,6 +89,9 @@ class CentralLeituras {
   // A new subscriber with the current state already queued (status, then weight, in the order
   // they were told); nothing when the limit of subscribers is reached.
   std::shared_ptr<Assinatura> Assinar();
+  // The same for a part of the service itself, outside the limit: the streams that clients open
+  // can never keep it from its events.
+  std::shared_ptr<Assinatura> AssinarDoServico();
   void Cancelar(const std::shared_ptr<Assinatura>& assinatura);
   std::size_t Assinantes() const { return quantos_.load(); }
 
@@ -94,12 +100,15 @@ class CentralLeituras {
 
  private:
   EventoPtr Criar(TipoEvento tipo, std::string dados);
+  std::shared_ptr<Assinatura> Assinar(bool doServico);
   void Difundir(const EventoPtr& evento);
 
   const LimitesCentral limites_;
   mutable std::mutex mutex_;
   std::condition_variable_any haAssinante_;
   std::vector<std::shared_ptr<Assinatura>> assinaturas_;
+  // How many of them are the service's own.
+  std::size_t doServico_ = 0;
   std::atomic<std::size_t> quantos_{0};
   std::uint64_t proximoId_ = 1;
   std::optional<double> ultimoPeso_;

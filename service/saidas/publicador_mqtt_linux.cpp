@@ -200,11 +200,7 @@ std::optional<std::string> PublicadorMqtt::CriarCliente() {
 
 void PublicadorMqtt::Executar() {
   if (!Preparar()) return;
-  assinatura_ = central_->Assinar();
-  if (!assinatura_) {
-    GravarLog("MQTT: limite de assinantes do serviço atingido; nada será publicado.");
-    return;
-  }
+  assinatura_ = central_->AssinarDoServico();
   assinatura_->DefinirAviso([this] {
     auto trava = fio_.Travar();
     haEventos_ = true;

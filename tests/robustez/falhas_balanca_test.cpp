@@ -3,11 +3,14 @@
 // watchdog reopens it once the peer is back, and each change of status reaches the webhook.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <future>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,59 @@ TEST_F(FalhasDaBalanca, TerminalDesligadoDuranteALeitura) {
   if (!devolvido) GTEST_SKIP() << porta << " was taken by another program meanwhile";
   EXPECT_TRUE(EsperarStatus({"Conectado", "Desconectado", "Conectado"})) << servico.Log();
   EsperarPeso(servico);
+}
+
+// The weight answers the API has given so far with a 5xx status, from its own metrics.
+long ErrosDoPeso(teste::ServicoEmTeste& servico) {
+  auto r = servico.Cliente().Get("/metrics");
+  std::smatch achado;
+  const std::regex linha(
+      R"(tarvex_http_respostas_total\{metodo="GET",rota="/api/v1/peso",classe="5xx"\} (\d+))");
+  return r && std::regex_search(r->body, achado, linha) ? std::stol(achado[1]) : 0;
+}
+
+// Weight requests on a silent scale whose clients have gone hold the scale for no one: the read
+// under way gives up after its attempt and those waiting never ask the scale. A stop tells the
+// reads of clients still there to give up too, so they answer -9 at their next step instead of
+// after all their attempts, and the service ends in order.
+TEST_F(FalhasDaBalanca, LeiturasAbandonadasNaoOcupamABalancaNemSeguramAParada) {
+  SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "1.25"});
+  teste::ServicoEmTeste servico(
+      "IntervaloVerificaBalanca=600000\n[Balanca]\nModelo=2\nPorta=" + simulador.Porta() +
+      "\nQtdTentativasLeituraErro=3\nIntervaloTentativasLeitura=500\n"
+      "TimeOutLePeso=1000\n");
+  ASSERT_TRUE(servico.Pronto());
+  EsperarPeso(servico);
+  simulador.Comando("silencio");
+
+  constexpr int kAbandonadas = 6;
+  long antes = simulador.Requisicoes();
+  for (int i = 0; i < kAbandonadas; ++i) {
+    const int cliente = teste::Conectar(servico.Porta());
+    ASSERT_GE(cliente, 0);
+    const std::string pedido = "GET /api/v1/peso HTTP/1.1\r\nHost: x\r\n\r\n";
+    ::send(cliente, pedido.data(), pedido.size(), MSG_NOSIGNAL);
+    ::close(cliente);
+  }
+  // Every abandoned request has had its answer built by the time the metrics count it.
+  ASSERT_TRUE(teste::EsperarAte([&] { return ErrosDoPeso(servico) >= kAbandonadas; }, 90s));
+  EXPECT_LE(simulador.Requisicoes() - antes, 2)
+      << "the scale was asked for reads no one waited for";
+
+  antes = simulador.Requisicoes();
+  std::vector<std::future<httplib::Result>> presentes;
+  for (int i = 0; i < 2; ++i)
+    presentes.push_back(std::async(std::launch::async, [&servico] {
+      auto cliente = servico.Cliente();
+      cliente.set_read_timeout(std::chrono::seconds(60));
+      return cliente.Get("/api/v1/peso");
+    }));
+  ASSERT_TRUE(teste::EsperarAte([&] { return simulador.Requisicoes() > antes; }));
+  servico.Proc().Sinalizar(SIGTERM);
+  for (auto& presente : presentes) EsperarSemLeitura(presente.get());
+  EXPECT_EQ(servico.Proc().AguardarFim(60s), 0) << servico.Proc().Saida();
+  EXPECT_LE(simulador.Requisicoes() - antes, 2) << "the stop waited on the scale for every attempt";
+  EXPECT_TRUE(servico.LogTem(" - Serviço Stop\r\n"));
 }
 
 }  // namespace

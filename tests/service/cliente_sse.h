@@ -57,6 +57,13 @@ class ClienteSse {
   // Later searches look only at what arrives from now on.
   void Esquecer() { inicioBusca_ = recebido_.size(); }
   const std::string& Recebido() const { return recebido_; }
+  // The client's own port, by which the server's end of the connection is found.
+  int PortaLocal() const {
+    sockaddr_in endereco{};
+    socklen_t tamanho = sizeof(endereco);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
+    return ntohs(endereco.sin_port);
+  }
   bool Conectado() const { return conectado_; }
 
  private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -265,6 +268,70 @@ TEST_F(FluxoDeEventos, QuemParaDeLerEhFechadoSemAtrasarOsOutros) {
   EXPECT_TRUE(parado.AguardarFechamento()) << "the stuck client's connection ends";
   central_->PublicarPeso(1);
   EXPECT_TRUE(ativo.AguardarTexto("data: {\"peso\":1}\n\n")) << "the other one has everything";
+}
+
+// The server's end of the connection whose client is on `portaDoCliente`: the server runs in
+// this process, so its socket is one of the process's own descriptors.
+int SocketDoServidor(int portaDoServidor, int portaDoCliente) {
+  for (const auto& entrada : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entrada.path().filename().string());
+    sockaddr_in local{};
+    sockaddr_in par{};
+    socklen_t tamanhoLocal = sizeof(local);
+    socklen_t tamanhoPar = sizeof(par);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &tamanhoLocal) == 0 &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&par), &tamanhoPar) == 0 &&
+        local.sin_family == AF_INET && ntohs(local.sin_port) == portaDoServidor &&
+        ntohs(par.sin_port) == portaDoCliente)
+      return fd;
+  }
+  return -1;
+}
+
+// The system's buffers take a slow stream's events for minutes before a write would wait: a
+// client that reads nothing is closed once it has acknowledged nothing for the stuck-client time,
+// long before they fill, and a stream's connection keeps TCP keepalive on.
+TEST_F(FluxoDeEventos, QuemNaoLeUmFluxoLentoEhFechadoAntesDeOsBuffersEncherem) {
+  Escutar({}, {60s, 1000ms});
+  teste::ClienteSse parado(porta_, kCaminho, {}, 1024);
+  ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 1; }));
+
+  const int servidor = SocketDoServidor(porta_, parado.PortaLocal());
+  ASSERT_GE(servidor, 0);
+  int ligado = 0;
+  int ocioso = 0;
+  socklen_t tamanho = sizeof(int);
+  ASSERT_EQ(::getsockopt(servidor, SOL_SOCKET, SO_KEEPALIVE, &ligado, &tamanho), 0);
+  EXPECT_EQ(ligado, 1);
+  ASSERT_EQ(::getsockopt(servidor, IPPROTO_TCP, TCP_KEEPIDLE, &ocioso, &tamanho), 0);
+  EXPECT_EQ(ocioso, 1) << "the stuck-client time, in seconds";
+
+  // One weight every 100 ms, some 50 bytes each: 150 of them hold no more than the server's
+  // own send buffer takes.
+  double peso = 100000;
+  int publicados = 0;
+  while (central_->Assinantes() == 1 && publicados < 150) {
+    central_->PublicarPeso(peso += 1.5);
+    ++publicados;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(central_->Assinantes(), 0u) << publicados << " weights published";
+  EXPECT_TRUE(parado.AguardarFechamento());
+}
+
+TEST_F(FluxoDeEventos, HeadDoFluxoDizOsCabecalhosSemAssinar) {
+  central_->PublicarStatus("Conectado");
+  Escutar();
+  const std::string resposta =
+      teste::TrocarBruto(porta_, std::string("HEAD ") + kCaminho +
+                                     " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(resposta.starts_with("HTTP/1.1 200 OK\r\n")) << resposta;
+  EXPECT_NE(resposta.find("\r\nContent-Type: text/event-stream; charset=utf-8\r\n"),
+            std::string::npos)
+      << resposta;
+  EXPECT_EQ(resposta.find("Content-Length"), std::string::npos) << resposta;
+  EXPECT_TRUE(resposta.ends_with("\r\n\r\n")) << "no event after the headers: " << resposta;
+  EXPECT_EQ(central_->Assinantes(), 0u);
 }
 
 TEST_F(FluxoDeEventos, SseSobreHttps) {

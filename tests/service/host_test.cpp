@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
@@ -29,6 +30,7 @@ TEST(Host, UnidadeSystemdComExecutavelPastaUsuarioEReinicioEmFalha) {
       "[Service]\n"
       "Type=simple\n"
       "ExecStart=\"/opt/tarvex/ServiceTarvex\" --dir \"/var/lib/tarvex dados\"\n"
+      "ExecReload=/bin/kill -HUP $MAINPID\n"
       "User=tarvex\n"
       "Group=tarvex\n"
       "SupplementaryGroups=dialout\n"
@@ -113,6 +115,40 @@ TEST(Host, PausaEContinuacaoPorSinais) {
       teste::EsperarAte([&] { return log().find("Serviço Continue") != std::string::npos; }));
   servico.Sinalizar(SIGTERM);
   EXPECT_EQ(servico.AguardarFim(2s), 0);
+}
+
+// SIGHUP, which log rotation sends, re-reads config.ini as "/paramupdate" does and says so; the
+// service goes on and still stops in order.
+TEST(Host, SighupRecarregaAConfiguracao) {
+  teste::PastaTemporaria pasta;
+  const int porta = teste::PortaLivre();
+  const std::string servico = "[Service]\nPorta=" + std::to_string(porta) + "\nAtivarLog=S\n";
+  teste::GravarArquivo(pasta / "config.ini", servico + "[Balanca]\nIdBalanca=antes\n");
+  teste::Processo processo({teste::Programa("ServiceTarvex"), "--dir", pasta.Caminho().string()});
+  httplib::Client cliente("127.0.0.1", porta);
+  cliente.set_read_timeout(20s);
+  auto idBalanca = [&] {
+    auto r = cliente.Get("/api/v1/balanca");
+    if (!r) return std::string();
+    const auto corpo = nlohmann::json::parse(r->body, nullptr, false);
+    return corpo.is_object() ? corpo.value("IdBalanca", std::string()) : std::string();
+  };
+  ASSERT_TRUE(teste::EsperarAte([&] { return idBalanca() == "antes"; }, 20s)) << processo.Saida();
+
+  teste::GravarArquivo(pasta / "config.ini", servico + "[Balanca]\nIdBalanca=depois\n");
+  processo.Sinalizar(SIGHUP);
+  EXPECT_TRUE(teste::EsperarAte([&] { return idBalanca() == "depois"; }));
+  auto logTem = [&](const std::string& parte) {
+    return teste::EsperarAte(
+        [&] { return teste::LogDoServico(pasta).find(parte) != std::string::npos; });
+  };
+  EXPECT_TRUE(logTem(" - Serviço Reload: config.ini relido (SIGHUP)\r\n"))
+      << teste::LogDoServico(pasta);
+  EXPECT_TRUE(logTem("PARÂMETROS ATUALIZADOS")) << teste::LogDoServico(pasta);
+
+  processo.Sinalizar(SIGTERM);
+  EXPECT_EQ(processo.AguardarFim(10s), 0) << processo.Saida();
+  EXPECT_TRUE(logTem(" - Serviço Stop\r\n")) << teste::LogDoServico(pasta);
 }
 
 // The operator's pause holds through a configuration save: the manual monitor sends nothing,

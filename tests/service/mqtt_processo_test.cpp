@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/nucleo/central_leituras.h"
+#include "service/saidas/publicador_mqtt.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
 #include "tests/service/servidor_apoio.h"
@@ -209,6 +211,31 @@ struct ServicoMqtt {
 
 std::string Mqtt(int porta, const std::string& extra = "") {
   return "Servidor=127.0.0.1\nPorta=" + std::to_string(porta) + "\n" + extra;
+}
+
+// The streams' places are their clients'; the publisher has one of its own beside them, so
+// streams that took every place as MQTT started never keep it from publishing.
+TEST(MqttProcesso, PublicadorTemVagaPropriaForaDasDosFluxos) {
+  BrokerMqtt broker;
+  ASSERT_TRUE(broker.pronto);
+  auto central = std::make_shared<CentralLeituras>(LimitesCentral{.assinantes = 2});
+  auto primeiro = central->Assinar();
+  auto segundo = central->Assinar();
+  ASSERT_TRUE(primeiro && segundo);
+  ASSERT_FALSE(central->Assinar()) << "the streams' places are all taken";
+
+  AssinanteMqtt painel(broker.porta, "loja/caixa9/#");
+  TConfigMqtt config;
+  config.Servidor = "127.0.0.1";
+  config.Porta = broker.porta;
+  PublicadorMqtt publicador(config, "loja/caixa9", central);
+  EXPECT_TRUE(painel.Aguardar("loja/caixa9/servico", "online"));
+  central->PublicarPeso(3.5);
+  EXPECT_TRUE(painel.Aguardar("loja/caixa9/peso", R"({"peso":3.5})"));
+
+  EXPECT_FALSE(central->Assinar()) << "the publisher took none of the streams' places";
+  central->Cancelar(primeiro);
+  EXPECT_TRUE(central->Assinar()) << "a place a stream left is a stream's again";
 }
 
 TEST(MqttProcesso, RetidosAoConectarPesoSoNaMudancaEOfflinePelaUltimaVontade) {

@@ -60,12 +60,23 @@ TEST(PoliticaCors, ListaVaziaAbreAListaFechaEEcoaAsPermitidas) {
       {"https://caixa.loja", "https://caixa.loja.atacante.site", "h:1", false, true, kVary},
       {"https://caixa.loja", "null", "h:1", false, true, kVary},
       {"https://caixa.loja", "", "h:1", false, true, kVary},
-      // The API's own pages (the documentation) call it from its own origin.
-      {"https://caixa.loja", "http://balanca:50994", "balanca:50994", false, false,
-       CorsDe("http://balanca:50994")},
-      {"https://caixa.loja", "https://balanca:50994", "balanca:50994", true, false,
-       CorsDe("https://balanca:50994")},
-      {"https://caixa.loja", "https://balanca:50994", "balanca:50994", false, true, kVary},
+      // The API's own pages (the documentation) call it from its own origin, reached by address.
+      {"https://caixa.loja", "http://10.0.0.9:50994", "10.0.0.9:50994", false, false,
+       CorsDe("http://10.0.0.9:50994")},
+      {"https://caixa.loja", "https://10.0.0.9:50994", "10.0.0.9:50994", true, false,
+       CorsDe("https://10.0.0.9:50994")},
+      {"https://caixa.loja", "http://[::1]:50994", "[::1]:50994", false, false,
+       CorsDe("http://[::1]:50994")},
+      {"https://caixa.loja", "https://10.0.0.9:50994", "10.0.0.9:50994", false, true, kVary},
+      // Under a name, Origin equal to Host is what a rebinding page sends: the name of its own
+      // site, pointed at this machine. Only a listed name is let in.
+      {"https://caixa.loja", "http://atacante.site:50994", "atacante.site:50994", false, true,
+       kVary},
+      {"https://caixa.loja", "http://balanca:50994", "balanca:50994", false, true, kVary},
+      {"https://caixa.loja", "http://10.0.0.9.atacante.site:50994", "10.0.0.9.atacante.site:50994",
+       false, true, kVary},
+      {"https://caixa.loja http://balanca:50994", "http://balanca:50994", "balanca:50994", false,
+       false, CorsDe("http://balanca:50994")},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.lista) + " / " + std::string(c.origem.value_or("(nenhuma)")));
@@ -132,6 +143,15 @@ TEST_F(ServidorComOrigens, ListaAtendeSoAsOrigensDelaERecusaAsOutras) {
                                   "Origin: https://atacante.site\r\nContent-Type: text/plain\r\n"
                                   "Content-Length: 2\r\n\r\n{}");
   EXPECT_TRUE(post.starts_with("HTTP/1.1 403 Forbidden\r\n")) << post;
+  EXPECT_EQ(atendidos, 0);
+
+  // A rebinding page: its own name pointed at this machine, so its Origin equals the Host.
+  const std::string portaTexto = std::to_string(servidor.porta);
+  const std::string religada =
+      Trocar("POST /eco HTTP/1.1\r\nHost: atacante.site:" + portaTexto +
+             "\r\nOrigin: http://atacante.site:" + portaTexto +
+             "\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(religada.starts_with("HTTP/1.1 403 Forbidden\r\n")) << religada;
   EXPECT_EQ(atendidos, 0);
 
   const std::string aceito = Trocar("POST /eco HTTP/1.1\r\n" + Host() +

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -194,6 +196,78 @@ TEST_F(ServidorRotas, CaminhoComBarrasRepetidasVaiParaOCaminhoSimples) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 308);
   EXPECT_EQ(r->get_header_value("Location"), "/swagger/doc/html");
+}
+
+// A target is answered from what the client wrote: a redirect keeps its escapes as they came, and
+// a control byte, sent raw or escaped, anywhere in the target, is a bad request before anything
+// else is looked at (the OPTIONS answer, the redirect, the route).
+TEST_F(ServidorRotas, AlvoComByteDeControleE400EORedirecionamentoNaoODecodifica) {
+  struct Caso {
+    const char* metodo;
+    const char* alvo;
+    const char* inicio;
+  };
+  const Caso casos[] = {
+      {"GET", "//x%0d%0aSet-Cookie:%20a=b", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET", "//swagger/doc/html%0D%0A%0D%0AHTTP/1.1%20200%20OK", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET", "/test%00", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET", "//test%0d", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET", "/test?a=%0a", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET", "/test%7f", "HTTP/1.1 400 Bad Request\r\n"},
+      {"OPTIONS", "/api/v1/peso%0d%0aX:%20y", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET", "//swagger/doc/%68tml%20x", "HTTP/1.1 308 Permanent Redirect\r\n"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(std::string(caso.metodo) + " " + caso.alvo);
+    const std::string resposta =
+        teste::TrocarBruto(alvo.porta, std::string(caso.metodo) + " " + caso.alvo +
+                                           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(resposta.starts_with(caso.inicio)) << resposta;
+    const std::string cabecalhos = resposta.substr(0, resposta.find("\r\n\r\n"));
+    EXPECT_EQ(cabecalhos.find("Set-Cookie"), std::string::npos) << resposta;
+    EXPECT_EQ(cabecalhos.find("X: y"), std::string::npos) << resposta;
+    EXPECT_EQ(cabecalhos.find('\0'), std::string::npos) << resposta;
+    if (std::string_view(caso.inicio).find("308") != std::string_view::npos) {
+      EXPECT_NE(cabecalhos.find("\r\nLocation: /swagger/doc/%68tml%20x\r\n"), std::string::npos)
+          << resposta;
+    }
+  }
+  const std::string cru = teste::TrocarBruto(
+      alvo.porta, std::string("GET /te\rst HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_TRUE(cru.starts_with("HTTP/1.1 400 Bad Request\r\n")) << cru;
+  EXPECT_EQ(leiturasDePeso, 0);
+}
+
+// HEAD on one kept-alive connection: each answer is its headers alone, with the length the GET's
+// body would have, so the answers after it are read where they begin.
+TEST_F(ServidorRotas, HeadRespondeComoGetSemCorpoEOsOutrosSemCorpoTambem) {
+  const std::string resposta =
+      teste::TrocarBruto(alvo.porta,
+                         "HEAD /test HTTP/1.1\r\nHost: x\r\n\r\n"
+                         "HEAD /api/v1/peso HTTP/1.1\r\nHost: x\r\n\r\n"
+                         "HEAD /eco HTTP/1.1\r\nHost: x\r\n\r\n"
+                         "HEAD /nada HTTP/1.1\r\nHost: x\r\n\r\n"
+                         "GET /test HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::vector<std::string> partes;
+  for (std::size_t inicio = 0;;) {
+    const std::size_t fim = resposta.find("\r\n\r\n", inicio);
+    partes.push_back(resposta.substr(inicio, fim == std::string::npos ? fim : fim - inicio));
+    if (fim == std::string::npos) break;
+    inicio = fim + 4;
+  }
+  ASSERT_EQ(partes.size(), 6u) << resposta;
+  EXPECT_TRUE(partes[0].starts_with("HTTP/1.1 200 OK\r\n")) << partes[0];
+  EXPECT_NE(partes[0].find("\r\nContent-Length: 35"), std::string::npos) << partes[0];
+  EXPECT_TRUE(partes[1].starts_with("HTTP/1.1 200 OK\r\n")) << partes[1];
+  EXPECT_NE(partes[1].find("\r\nContent-Type: application/json\r\nContent-Length: 12"),
+            std::string::npos)
+      << partes[1];
+  EXPECT_TRUE(partes[2].starts_with("HTTP/1.1 405 Method Not Allowed\r\n")) << partes[2];
+  EXPECT_NE(partes[2].find("\r\nAllow: POST"), std::string::npos) << partes[2];
+  EXPECT_TRUE(partes[3].starts_with("HTTP/1.1 404 Not Found\r\n")) << partes[3];
+  EXPECT_TRUE(partes[4].starts_with("HTTP/1.1 200 OK\r\n")) << partes[4];
+  EXPECT_EQ(partes[5], "Texto fixo retornado pelo servidor.");
+  EXPECT_EQ(leiturasDePeso, 1) << "a HEAD runs the GET's handler";
 }
 
 TEST_F(ServidorRotas, PedidosPresosNaoSeguramOsOutros) {
