@@ -41,6 +41,8 @@ Opções:
 
 Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou "ERRO ...":
   peso KG               muda o peso (ponto ou vírgula decimal)
+  tara KG               muda a tara (0 tira); os quadros que levam tara a mostram, e o
+                        contínuo dos indicadores Toledo marca o peso como líquido
   estavel | instavel | negativo | sobrecarga
                         muda a situação (e sai de silencio e lixo)
   instavel N            os próximos N quadros (respostas ou transmissões) saem instáveis,
@@ -51,7 +53,9 @@ Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou
                         modelo, como está (nos modelos lidos em linhas, a linha em cada uma)
   protocolo NOME        muda o tipo de quadro, nos modelos que têm mais de um
                         (modelo 2: P03, B, C, A, Eth, P03-2casas, A-2casas; os dois
-                        últimos trazem o aviso de duas casas decimais)
+                        últimos trazem duas casas decimais; modelos 20 e 24: continuo,
+                        a saída contínua dos indicadores Toledo, que o P03 do modelo 2
+                        também é: instavel, negativo e sobrecarga vão nos bits de status)
   enviar                envia o quadro atual agora, sem pedido
   preco aceitar | preco recusar
                         responde ACK (padrão) ou NAK aos quadros de preço por quilo

@@ -210,6 +210,12 @@ std::string Simulador::Executar(const std::string& linha) {
     opcoes_.peso = *peso;
     return "OK peso";
   }
+  if (comando == "tara") {
+    auto tara = LerPesoDigitado(argumento);
+    if (!tara) return "ERRO tara inválida: " + argumento;
+    DefinirTaraSimulada(*tara);
+    return "OK tara";
+  }
   if (comando == "estavel") return situacao(SituacaoBalanca::Estavel);
   if (comando == "instavel") {
     if (argumento.empty()) return situacao(SituacaoBalanca::Instavel);
