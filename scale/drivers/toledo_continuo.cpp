@@ -61,7 +61,8 @@ bool SomaZero(std::string_view quadro) {
 
 long long Digitos(std::string_view quadro, std::size_t inicio) {
   long long valor = 0;
-  for (std::size_t i = inicio; i < inicio + 6; ++i) valor = valor * 10 + (SeteBits(quadro, i) - '0');
+  for (std::size_t i = inicio; i < inicio + 6; ++i)
+    valor = valor * 10 + (SeteBits(quadro, i) - '0');
   return valor;
 }
 

@@ -164,7 +164,11 @@ const CasoDeQuadro kProprios[] = {
     {"P03 sem STX, CR na 16ª", "abcd001250zzzzz\r", ',', 1.25},
     // CR at 17 exactly; one short of it or one past it, the characters are one C field.
     {"P03 de status abc: negativo", kStx + "abc001250000000" + kCr, ',', kPesoNegativo},
-    {"P03 de status sem o bit 5 não é o contínuo", kStx + "\x10\x10\x10" "001250000000" + kCr,
+    {"P03 de status sem o bit 5 não é o contínuo",
+     kStx +
+         "\x10\x10\x10"
+         "001250000000" +
+         kCr,
      ',', 1.25},
     {"P03 curto demais vira C", kStx + "abc00125000000" + kCr, ',', 0},
     {"P03 longo demais vira C", kStx + "abc0012500000000" + kCr, ',', 0},
