@@ -389,6 +389,17 @@ bool RespostaCompletaDoModelo(const RegistroModelo& registro, std::string_view r
   return registro.completa && registro.completa(recebidos);
 }
 
+std::optional<char> FimFixoDaResposta(const RegistroModelo& registro) {
+  if (registro.leitura.forma == FormaLeitura::EmLinhas) return CR;
+  const RespostaCompleta completa = registro.completa;
+  if (completa == completude::AteCR || completa == completude::DeSTXAteCR ||
+      completa == drivers::RespostaCompletaToledo9091)
+    return CR;
+  if (completa == completude::AteLF) return LF;
+  if (completa == completude::AteETX || completa == completude::DeSTXAteETX) return ETX;
+  return std::nullopt;
+}
+
 const RegistroModelo& RegistroDoModelo(TTvxBALModelo modelo) {
   int ordinal = static_cast<int>(modelo);
   if (!ModeloDoOrdinal(ordinal))

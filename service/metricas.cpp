@@ -186,6 +186,10 @@ void Metricas::ContarRecusa(MotivoRecusa motivo) {
   recusas_[Indice(motivo)].fetch_add(1, kRelaxado);
 }
 
+void Metricas::ContarZeroSemTerminador() {
+  zerosSemTerminador_.fetch_add(1, kRelaxado);
+}
+
 std::uint64_t Metricas::Leituras(ResultadoLeitura resultado) const {
   return leituras_[Indice(resultado)].load(kRelaxado);
 }
@@ -239,6 +243,9 @@ std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const
   e.Familia("tarvex_balanca_falhas_conexao_total", "counter",
             "Tentativas de abrir a balança que falharam.");
   e.Amostra("tarvex_balanca_falhas_conexao_total", {}, Numero(falhasConexao_.load(kRelaxado)));
+  e.Familia("tarvex_zeros_sem_terminador_total", "counter",
+            "Zeros que o monitor não confirmou porque a resposta não trazia o CaracterTerminator.");
+  e.Amostra("tarvex_zeros_sem_terminador_total", {}, Numero(zerosSemTerminador_.load(kRelaxado)));
 
   e.Familia("tarvex_webhook_envios_total", "counter",
             "Envios ao webhook (todas as tentativas de um envio contam como um), por tipo e "

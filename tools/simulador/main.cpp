@@ -35,6 +35,11 @@ Opções:
   --continuo MS         envia o quadro sozinho a cada MS (0 = só responde)
   --baud N              envia as respostas no ritmo de uma linha serial de N baud: um byte a
                         cada 10/N s (8 bits, sem paridade, 1 stop); sem ela, tudo de uma vez
+  --reproduzir ARQUIVO  toca o log de tráfego da balança de um serviço (o de AtivarLogTxt=S):
+                        cada pedido recebido é respondido com os bytes que o log registrou
+                        depois do mesmo pedido, na ordem, e a última resposta fica quando o
+                        log acaba; uma linha ilegível é ignorada com um aviso na saída de
+                        erro. Use com o --modelo do config.ini do cliente
   --sobreposicao-fatal  termina com código 3 quando um pedido chega antes da resposta ao
                         anterior
   --help                mostra esta ajuda
@@ -125,6 +130,10 @@ OpcoesSimulador LerOpcoes(int argc, char** argv) {
       ++i;
     } else if (opcao == "--continuo") {
       opcoes.continuoMs = LerNumero(opcao, valor);
+      ++i;
+    } else if (opcao == "--reproduzir") {
+      if (!valor) ErroDeUso("falta o arquivo de --reproduzir");
+      opcoes.reproduzir = valor;
       ++i;
     } else if (opcao == "--baud") {
       opcoes.baud = LerNumero(opcao, valor);
