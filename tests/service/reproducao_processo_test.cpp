@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scale/codigos_peso.h"
 #include "scale/modelos.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
@@ -101,36 +103,62 @@ bool SoEscuta(TTvxBALModelo modelo) {
   return RegistroDoModelo(modelo).leitura.pedido.empty();
 }
 
-TEST(ReproducaoProcesso, CadaCapturaDaOsPesosQueOLogMostra) {
+std::vector<fs::path> Capturas() {
   std::vector<fs::path> capturas;
-  for (const auto& e : fs::directory_iterator(PastaCapturas()))
+  std::error_code erro;
+  for (const auto& e : fs::directory_iterator(PastaCapturas(), erro))
     if (e.path().extension() == ".log") capturas.push_back(e.path());
-  ASSERT_FALSE(capturas.empty());
-  for (const auto& captura : capturas) {
-    SCOPED_TRACE(captura.filename().string());
-    const auto modelo = ModeloDaCaptura(captura);
-    ASSERT_TRUE(modelo);
-    // The first reading of the log is the service's own, when it connected.
-    std::vector<double> esperadas = LeiturasDoLog(teste::LerArquivo(captura));
-    ASSERT_GE(esperadas.size(), 2u);
-    esperadas.erase(esperadas.begin());
-    teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo",
-                                            std::to_string(static_cast<int>(*modelo)),
-                                            "--reproduzir", captura.string()});
-    ServicoDaCaptura servico(*modelo, simulador.Porta());
-    ASSERT_TRUE(servico.Pronto());
-    if (SoEscuta(*modelo)) {
-      // It transmits by itself: a read takes whichever transmission comes, one of the log's.
-      const std::set<double> possiveis(esperadas.begin(), esperadas.end());
-      for (std::size_t i = 0; i < esperadas.size(); ++i)
-        EXPECT_TRUE(possiveis.count(servico.Ler()));
-      continue;
-    }
-    for (double esperada : esperadas) EXPECT_DOUBLE_EQ(servico.Ler(), esperada);
-    // The log ran out: its last answer stays.
-    EXPECT_DOUBLE_EQ(servico.Ler(), esperadas.back());
-  }
+  std::sort(capturas.begin(), capturas.end());
+  return capturas;
 }
+
+TEST(ReproducaoProcesso, HaUmaCapturaPorFamiliaDeProtocolo) {
+  std::set<const void*> familias, capturadas;
+  for (const auto& registro : ModelosBalanca())
+    if (registro.criar && registro.modelo != TTvxBALModelo::balNenhum)
+      familias.insert(reinterpret_cast<const void*>(registro.criar));
+  for (const auto& captura : Capturas()) {
+    const auto modelo = ModeloDaCaptura(captura);
+    ASSERT_TRUE(modelo) << captura;
+    capturadas.insert(reinterpret_cast<const void*>(RegistroDoModelo(*modelo).criar));
+  }
+  EXPECT_EQ(capturadas, familias);
+}
+
+class CapturaProcesso : public testing::TestWithParam<fs::path> {};
+
+TEST_P(CapturaProcesso, DaOsPesosQueOLogMostra) {
+  const fs::path captura = GetParam();
+  const auto modelo = ModeloDaCaptura(captura);
+  ASSERT_TRUE(modelo);
+  // The first reading of the log is the service's own, when it connected.
+  std::vector<double> esperadas = LeiturasDoLog(teste::LerArquivo(captura));
+  if (!esperadas.empty()) esperadas.erase(esperadas.begin());
+  teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo",
+                                          std::to_string(static_cast<int>(*modelo)), "--reproduzir",
+                                          captura.string()});
+  ServicoDaCaptura servico(*modelo, simulador.Porta());
+  ASSERT_TRUE(servico.Pronto());
+  if (esperadas.empty()) {
+    // A driver that logs no reading line (the Weigh TRU-Test): the replayed scale answers.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(LeituraValida(servico.Ler()));
+    return;
+  }
+  if (SoEscuta(*modelo)) {
+    // It transmits by itself: a read takes whichever transmission comes, one of the log's.
+    const std::set<double> possiveis(esperadas.begin(), esperadas.end());
+    for (std::size_t i = 0; i < esperadas.size(); ++i) EXPECT_TRUE(possiveis.count(servico.Ler()));
+    return;
+  }
+  for (double esperada : esperadas) EXPECT_DOUBLE_EQ(servico.Ler(), esperada);
+  // The log ran out: its last answer stays.
+  EXPECT_DOUBLE_EQ(servico.Ler(), esperadas.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Capturas, CapturaProcesso, testing::ValuesIn(Capturas()),
+                         [](const testing::TestParamInfo<fs::path>& caso) {
+                           return caso.param.stem().string();
+                         });
 
 TEST(ReproducaoProcesso, LogEmbaralhadoEIgnoradoLinhaALinhaSemQueda) {
   teste::PastaTemporaria pasta;
@@ -172,7 +200,9 @@ TEST(ReproducaoProcesso, DISABLED_GravarCapturas) {
   std::set<const void*> familias;
   fs::create_directories(PastaCapturas());
   for (const auto& registro : ModelosBalanca()) {
-    if (!registro.criar || !familias.insert(reinterpret_cast<const void*>(registro.criar)).second)
+    // Model 0 is no scale: the service does not connect it (the generic family is model 16).
+    if (!registro.criar || registro.modelo == TTvxBALModelo::balNenhum ||
+        !familias.insert(reinterpret_cast<const void*>(registro.criar)).second)
       continue;
     SCOPED_TRACE(registro.nome);
     teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo",

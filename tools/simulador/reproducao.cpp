@@ -39,20 +39,23 @@ std::optional<std::string_view> TextoDoRegistro(std::string_view linha) {
 
 enum class Sentido { Enviado, Recebido, Outro };
 
-// " - hh:nn:ss:zzz TX -> " or " RX <- " before the bytes; anything else is another driver line
-// (the banner, a reading, a command) that plays no part.
+// " - hh:nn:ss:zzz TX -> " or " RX <- " before the bytes (a driver that writes "- " without the
+// blank first too); anything else is another driver line (the banner, a reading, a command)
+// that plays no part.
 Sentido SentidoDe(std::string_view texto, std::string& bytes) {
-  if (!texto.starts_with(kSeparador) || !EhHora(texto, kSeparador.size())) return Sentido::Outro;
-  const std::string_view marca = texto.substr(kSeparador.size() + 12, kTx.size());
+  if (texto.starts_with(' ')) texto.remove_prefix(1);
+  if (!texto.starts_with("- ") || !EhHora(texto, 2)) return Sentido::Outro;
+  const std::string_view marca = texto.substr(2 + 12, kTx.size());
   if (marca != kTx && marca != kRx) return Sentido::Outro;
-  bytes = std::string(texto.substr(kSeparador.size() + 12 + kTx.size()));
+  bytes = std::string(texto.substr(2 + 12 + kTx.size()));
   return marca == kTx ? Sentido::Enviado : Sentido::Recebido;
 }
 
 }  // namespace
 
 std::vector<TrocaGravada> LerLogDeTrafego(std::string_view texto,
-                                          const std::function<void(const std::string&)>& aviso) {
+                                          const std::function<void(const std::string&)>& aviso,
+                                          bool emLinhas) {
   // The records, each with its continuation lines joined back by the CR LF they were split at.
   std::vector<std::string> registros;
   std::size_t numero = 0;
@@ -85,6 +88,7 @@ std::vector<TrocaGravada> LerLogDeTrafego(std::string_view texto,
         // Without a request before it, each answer is one transmission of its own.
         if (trocas.empty() || trocas.back().pedido.empty()) trocas.push_back({});
         trocas.back().resposta += bytes;
+        if (emLinhas) trocas.back().resposta += '\r';
         break;
       case Sentido::Outro:
         break;
@@ -93,7 +97,13 @@ std::vector<TrocaGravada> LerLogDeTrafego(std::string_view texto,
   return trocas;
 }
 
+Reprodutor::Reprodutor(std::vector<TrocaGravada> trocas) : trocas_(std::move(trocas)) {
+  for (const auto& troca : trocas_) semPedidos_ = semPedidos_ && troca.pedido.empty();
+}
+
 std::optional<std::string> Reprodutor::Responder(std::string_view pedido) {
+  // A log whose driver does not write its requests: every request takes the next answer.
+  if (semPedidos_) pedido = {};
   for (std::size_t i = proxima_; i < trocas_.size(); ++i) {
     if (trocas_[i].pedido != pedido) continue;
     proxima_ = i + 1;

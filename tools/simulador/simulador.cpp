@@ -65,21 +65,25 @@ std::optional<int> LerMilissegundos(const std::string& texto) {
 
 namespace {
 
-Reprodutor LerReproducao(const std::string& arquivo) {
+Reprodutor LerReproducao(const std::string& arquivo, bool emLinhas) {
   std::ifstream entrada(arquivo, std::ios::binary);
   if (!entrada) throw std::runtime_error("não foi possível ler " + arquivo);
   std::ostringstream texto;
   texto << entrada.rdbuf();
-  return Reprodutor(LerLogDeTrafego(texto.str(), [&](const std::string& aviso) {
-    std::fprintf(stderr, "SimuladorBalanca: %s: %s\n", arquivo.c_str(), aviso.c_str());
-  }));
+  return Reprodutor(LerLogDeTrafego(
+      texto.str(),
+      [&](const std::string& aviso) {
+        std::fprintf(stderr, "SimuladorBalanca: %s: %s\n", arquivo.c_str(), aviso.c_str());
+      },
+      emLinhas));
 }
 
 }  // namespace
 
 Simulador::Simulador(const PerfilSimulado& perfil, const OpcoesSimulador& opcoes)
     : perfil_(perfil), quadro_(perfil.quadro), opcoes_(opcoes) {
-  if (!opcoes_.reproduzir.empty()) reprodutor_ = LerReproducao(opcoes_.reproduzir);
+  if (!opcoes_.reproduzir.empty())
+    reprodutor_ = LerReproducao(opcoes_.reproduzir, perfil_.EmLinhas());
   if (opcoes_.continuoMs == 0 && perfil_.Requisicao().empty()) opcoes_.continuoMs = 200;
   AbrirLinha();
 }
