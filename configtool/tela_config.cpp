@@ -28,6 +28,7 @@
 #include "configtool/instancias.h"
 #include "configtool/painel_teste.h"
 #include "configtool/validacao.h"
+#include "scale/conversoes_balanca.h"
 #include "scale/modelos.h"
 
 namespace tarvex {
@@ -141,7 +142,9 @@ TfrmTelaConfig::TfrmTelaConfig(const std::filesystem::path& pastaConfig, QWidget
   raiz->addWidget(CriarBarraInferior());
 
   for (const auto& modelo : ModelosBalanca()) cmbBalanca->addItem(Q(modelo.nome));
+  connect(cmbBalanca, &QComboBox::currentIndexChanged, this, [this] { MostrarFimDoModelo(); });
   cmbBalanca->setCurrentIndex(0);
+  MostrarFimDoModelo();
   pcAbas->setCurrentWidget(tsService);
   FPArqConfigINI = pastaConfig / "config.ini";
   CentralizarNaTela();
@@ -230,8 +233,10 @@ QWidget* TfrmTelaConfig::CriarAbaBalanca() {
   campo(edPesoMinimoApi = Criar<QLineEdit>(pnConfig, "edPesoMinimoApi"), "Peso Mínimo Envio API");
   campo(edConsistirZeroMon = Criar<QLineEdit>(pnConfig, "edConsistirZeroMon"),
         "Qtd Consistir Zero (Monitora)");
-  campo(edCaracterTerminator = Criar<QLineEdit>(pnConfig, "edCaracterTerminator"),
-        "Caracter Terminator");
+  edCaracterTerminator = Criar<QLineEdit>(pnConfig, "edCaracterTerminator");
+  lbFimDoModelo = Criar<QLabel>(pnConfig, "lbFimDoModelo");
+  campo(edCaracterTerminator, "Caracter Terminator",
+        ComBotaoAoLado(edCaracterTerminator, lbFimDoModelo));
   caixa(ckbAtivarLog = Caixa(pnConfig, "ckbAtivarLog", "Ativar Log balança"));
   caixa(chbMonitorar = Caixa(pnConfig, "chbMonitorar", "Monitorar a Balança"));
   caixa(cbCompararPesoAnt = Caixa(pnConfig, "cbCompararPesoAnt", "Comparar Peso Anterior"));
@@ -316,6 +321,24 @@ QWidget* TfrmTelaConfig::CriarBarraInferior() {
   connect(btnSalvarConfig, &QPushButton::clicked, this, &TfrmTelaConfig::btnSalvarConfigClick);
   connect(btSair, &QPushButton::clicked, this, &QWidget::close);
   return barra;
+}
+
+void TfrmTelaConfig::MostrarFimDoModelo() {
+  const auto modelo = ModeloDoOrdinal(cmbBalanca->currentIndex());
+  const auto fim = modelo ? FimFixoDaResposta(RegistroDoModelo(*modelo)) : std::nullopt;
+  if (!fim) {
+    lbFimDoModelo->clear();
+    lbFimDoModelo->setToolTip({});
+    return;
+  }
+  const char* nome = *fim == CR ? "CR" : *fim == LF ? "LF" : "ETX";
+  lbFimDoModelo->setText(
+      QStringLiteral("fim #%1 (%2)").arg(static_cast<int>(*fim)).arg(QLatin1String(nome)));
+  lbFimDoModelo->setToolTip(
+      QStringLiteral("As respostas deste modelo terminam com o caractere #%1: um zero só é "
+                     "confirmado (e o \"livre\" enviado) quando a resposta traz o Caracter "
+                     "Terminator.")
+          .arg(static_cast<int>(*fim)));
 }
 
 void TfrmTelaConfig::MostrarAcesso(const AcessoAoConfig& acesso) {

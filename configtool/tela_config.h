@@ -68,6 +68,8 @@ class TfrmTelaConfig : public QWidget {
   QWidget* CriarBarraInferior();
   void CentralizarNaTela();
   void MostrarAcesso(const AcessoAoConfig& acesso);
+  // Beside the terminator: what the chosen model's answers end with, when they have one end.
+  void MostrarFimDoModelo();
 
   void ConferirReal(QLineEdit* campo, const char* formato);
   void MostrarReal(QLineEdit* campo, double valor, int decimais);
@@ -114,6 +116,8 @@ class TfrmTelaConfig : public QWidget {
   QLineEdit* edPesoMinimoApi = nullptr;
   QLineEdit* edConsistirZeroMon = nullptr;
   QLineEdit* edCaracterTerminator = nullptr;
+  // The character the chosen model's answers end with, beside the terminator.
+  QLabel* lbFimDoModelo = nullptr;
   QCheckBox* cbCompararPesoAnt = nullptr;
   QCheckBox* ckbLeituraRapida = nullptr;
   QLineEdit* edIdIntegracao = nullptr;

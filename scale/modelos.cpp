@@ -51,6 +51,8 @@ std::unique_ptr<TTvxBALClass> CriarMarte(TTvxBAL* dono, const RegistroModelo& re
 std::unique_ptr<TTvxBALClass> CriarSiciliano(TTvxBAL* dono, const RegistroModelo& registro);
 bool RespostaCompletaToledo(std::string_view recebidos);
 bool RespostaCompletaToledo2090(std::string_view recebidos);
+bool RespostaCompletaToledo2090N(std::string_view recebidos);
+bool RespostaCompletaToledo9091(std::string_view recebidos);
 bool RespostaCompletaFilizola(std::string_view recebidos);
 bool RespostaCompletaUrano(std::string_view recebidos);
 bool RespostaCompletaLider(std::string_view recebidos);
@@ -235,7 +237,7 @@ constexpr RegistroModelo kModelos[] = {
      drivers::CriarToledo9091,
      {},
      {},
-     completude::DeSTXAteCR},
+     drivers::RespostaCompletaToledo9091},
     {M::balWeightechWT1000,
      "balWeightechWT1000",
      "TTvxBALWeightechWT1000",
@@ -267,7 +269,7 @@ constexpr RegistroModelo kModelos[] = {
      drivers::CriarToledo2090N,
      {},
      {},
-     completude::DeSTXAteETX},
+     drivers::RespostaCompletaToledo2090N},
     {M::balToledoBCS21,
      "balToledoBCS21",
      "TTvxBALToledoBCS21",
@@ -385,6 +387,17 @@ bool RespostaCompletaDoModelo(const RegistroModelo& registro, std::string_view r
   if (leitura.forma == FormaLeitura::EmLinhas)
     return std::count(recebidos.begin(), recebidos.end(), CR) >= leitura.linhas;
   return registro.completa && registro.completa(recebidos);
+}
+
+std::optional<char> FimFixoDaResposta(const RegistroModelo& registro) {
+  if (registro.leitura.forma == FormaLeitura::EmLinhas) return CR;
+  const RespostaCompleta completa = registro.completa;
+  if (completa == completude::AteCR || completa == completude::DeSTXAteCR ||
+      completa == drivers::RespostaCompletaToledo9091)
+    return CR;
+  if (completa == completude::AteLF) return LF;
+  if (completa == completude::AteETX || completa == completude::DeSTXAteETX) return ETX;
+  return std::nullopt;
 }
 
 const RegistroModelo& RegistroDoModelo(TTvxBALModelo modelo) {

@@ -114,6 +114,9 @@ const RegistroModelo& RegistroDoModelo(TTvxBALModelo modelo);
 // Whether `recebidos` hold a whole answer of the model: its line count for a model read in lines,
 // else its row's rule. An empty answer is never whole.
 bool RespostaCompletaDoModelo(const RegistroModelo& registro, std::string_view recebidos);
+// The character every answer of the model ends with, when the model has one fixed end (a CR, a
+// LF or an ETX); nothing when its answers end in more than one way.
+std::optional<char> FimFixoDaResposta(const RegistroModelo& registro);
 // The model of a stored ordinal; nothing when no model has it.
 std::optional<TTvxBALModelo> ModeloDoOrdinal(int ordinal);
 

@@ -141,14 +141,30 @@ void TTvxBALClass::LerEInterpretar(int MillisecTimeOut) {
   fpUltimoPesoLido = 0;
   fpUltimaResposta.clear();
   try {
-    const std::string resposta = Device().LeString(MillisecTimeOut, 0, {});
+    const auto prazo =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(MillisecTimeOut);
+    std::string resposta = Device().LeString(MillisecTimeOut, 0, {});
     fpUltimaResposta = resposta;
     RegistrarRecebimento(resposta);
+    while (SoQuadroIncompleto(resposta)) {
+      const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             prazo - std::chrono::steady_clock::now())
+                             .count();
+      if (resta < 1) throw ErroBalanca("Nenhum quadro inteiro no tempo de leitura");
+      const std::string mais = Device().LeString(static_cast<int>(resta), 0, {});
+      RegistrarRecebimento(mais);
+      resposta += mais;
+      fpUltimaResposta = resposta;
+    }
     // Some interpretations store a trimmed frame in fpUltimaResposta: they get their own copy.
     fpUltimoPesoLido = InterpretarRepostaPeso(resposta);
   } catch (const std::exception&) {
     fpUltimoPesoLido = kSemLeitura;
   }
+}
+
+bool TTvxBALClass::SoQuadroIncompleto(const std::string&) const {
+  return false;
 }
 
 std::string TTvxBALClass::LerEmLinhas(int quantidade, int MillisecTimeOut,

@@ -94,7 +94,12 @@ class TTvxBALClass {
   void EnviarRequisicao(std::string_view bytes, bool limparAntes = true);
   // The body of the default read: whatever arrives within the time-out becomes
   // fpUltimaResposta, is logged as " RX <- " and interpreted; any failure makes the reading -9.
+  // While the answer holds only a frame begun and not whole, the read goes on within the same
+  // time-out.
   void LerEInterpretar(int MillisecTimeOut);
+  // Whether the bytes hold a frame that is cut or broken and no whole one: never a weight, so
+  // the read waits for the next frame. No model's answer is such by default.
+  virtual bool SoQuadroIncompleto(const std::string& resposta) const;
   // The read of scales that answer in lines: `quantidade` lines in a row, each the bytes up to a
   // CR (consumed) within the time-out; each line becomes fpUltimaResposta, is logged as
   // " RX <- " and interpreted, and `decidir` turns the readings into the one reading. A line

@@ -3,7 +3,7 @@
 # config.ini points at it. Ctrl-C stops both. The scale is a Toledo (model 2) unless
 # TARVEX_MODELO names another model the simulator plays (`make run MODELO=N`).
 set -euo pipefail
-bin=build/bin
+bin=${TARVEX_BIN:-build/bin}
 demo=${1:-build/demo}
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
@@ -64,6 +64,9 @@ BaudRate=9600
 DataBits=8
 AtivarLogTxt=S
 TimeOutLePeso=1000
+# The simulated Toledo's frames end with CR: a zero is confirmed by it, so the manual monitor's
+# "livre" follows the scale being emptied.
+CaracterTerminator=#13
 INI
 
 "$bin/ServiceTarvex" --dir "$demo" &
@@ -94,6 +97,7 @@ Try, from another shell:
   curl -d '{"precoKg": 12.5}' http://127.0.0.1:$porta_api/api/v1/balanca/preco     # price on the display
   curl -d '{"comando": "AtivarTara"}' http://127.0.0.1:$porta_api/api/v1/balanca/comando
   curl http://127.0.0.1:$porta_api/paramupdate   # re-read config.ini
+  "ocupado" and "livre" on a webhook receiver: README.md, "Watching occupancy"
 
 Ctrl-C stops the service and the simulator.
 TEXTO

@@ -52,6 +52,7 @@ std::string QuadroPrecoKg(std::int64_t aValor) {
 namespace drivers {
 // Every kind ends at an ETX or a CR after the last STX; a C frame may come without its STX.
 bool RespostaCompletaToledo(std::string_view recebidos) {
+  if (toledo_continuo::QuadroInteiro(recebidos)) return true;
   const std::size_t s = recebidos.rfind(STX);
   if (s == std::string_view::npos) return completude::AteCR(recebidos);
   return recebidos.find_first_of("\x03\r", s + 1) != std::string_view::npos;
@@ -69,12 +70,20 @@ void TTvxBALToledo::LeSerial(int MillisecTimeOut) {
 
 double TTvxBALToledo::InterpretarRepostaPeso(const std::string& aResposta) {
   if (aResposta.empty()) return 0;
+  if (auto peso = fpContinuo.Ler(aResposta, [this](const std::string& l) { RegistrarLog(l); })) {
+    if (*peso != kSemLeitura) fpProtocolo = "Protocolo P03";
+    return *peso;
+  }
   const std::string texto = NormalizarStatus(CampoDoPeso(aResposta));
   if (texto.empty()) return 0;
   const char separador = SeparadorDecimal();
   if (auto peso = ConverterEscalado(NormalizarDecimal(texto, separador), fpDecimais, separador))
     return *peso;
   return PesoDaLetra(texto, kLetrasToledo, 0);
+}
+
+bool TTvxBALToledo::SoQuadroIncompleto(const std::string& resposta) const {
+  return toledo_continuo::SoQuadroIncompleto(resposta);
 }
 
 //    STX 0 0 1 2 5 0 ETX     12.50 a kilogram; the scale answers ACK, or anything else to refuse

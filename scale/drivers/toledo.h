@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "scale/drivers/self_checkout.h"
+#include "scale/drivers/toledo_continuo.h"
 
 namespace tarvex {
 
@@ -20,6 +21,8 @@ class TTvxBALToledo : public TTvxBALSelfCheckout {
   using TTvxBALSelfCheckout::TTvxBALSelfCheckout;
 
   void LeSerial(int MillisecTimeOut) override;
+  // A frame of the indicators' continuous output (the P03 kind) is read by its status bytes;
+  // any other answer by its kind.
   double InterpretarRepostaPeso(const std::string& aResposta) override;
   // Sends the price frame and tells whether the scale answered exactly ACK; a scale that does
   // not answer within the time-out raises the device's time-out error.
@@ -33,8 +36,11 @@ class TTvxBALToledo : public TTvxBALSelfCheckout {
   int Decimais() const { return fpDecimais; }
 
  protected:
+  bool SoQuadroIncompleto(const std::string& resposta) const override;
+
   std::string fpProtocolo = "Não Definido";
   int fpDecimais = 1000;
+  toledo_continuo::LeitorContinuo fpContinuo;
 
  private:
   // The weight field of the answer by its kind; records the kind and the decimals it announces.

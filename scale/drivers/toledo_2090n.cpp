@@ -5,11 +5,14 @@
 //  Position 3 of the answer, in any case:
 //    tare 0 or less:  "x" unstable (-1), "r" negative (-2), "s" overload (-10), else the weight
 //    tare above 0:    "y" unstable (-1), "s" 0, else the weight
-//  A weight or tare that is missing or no number reads 0.
+//  A weight or tare that is missing or no number reads 0. The indicator's continuous output
+//  (toledo_continuo.h) is read by its status bytes instead.
 #include <cctype>
 #include <memory>
 
 #include "base/conversoes.h"
+#include "scale/completude.h"
+#include "scale/drivers/toledo_continuo.h"
 #include "scale/tvx_bal_class.h"
 
 namespace tarvex {
@@ -36,9 +39,19 @@ class TTvxBALToledo2090N : public TTvxBALClass {
  public:
   using TTvxBALClass::TTvxBALClass;
   double InterpretarRepostaPeso(const std::string& aResposta) override;
+
+ protected:
+  bool SoQuadroIncompleto(const std::string& resposta) const override {
+    return toledo_continuo::SoQuadroIncompleto(resposta);
+  }
+
+ private:
+  toledo_continuo::LeitorContinuo fpContinuo;
 };
 
 double TTvxBALToledo2090N::InterpretarRepostaPeso(const std::string& aResposta) {
+  if (auto peso = fpContinuo.Ler(aResposta, [this](const std::string& l) { RegistrarLog(l); }))
+    return *peso;
   const int f = Posicao(kSTX, aResposta);
   int e = Posicao(kETX, aResposta, f + 1);
   if (e == 0) e = static_cast<int>(aResposta.size()) + 1;
@@ -58,6 +71,10 @@ double TTvxBALToledo2090N::InterpretarRepostaPeso(const std::string& aResposta) 
 }  // namespace
 
 namespace drivers {
+bool RespostaCompletaToledo2090N(std::string_view recebidos) {
+  return toledo_continuo::QuadroInteiro(recebidos) || completude::DeSTXAteETX(recebidos);
+}
+
 std::unique_ptr<TTvxBALClass> CriarToledo2090N(TTvxBAL* dono, const RegistroModelo& registro) {
   return std::make_unique<TTvxBALToledo2090N>(dono, registro);
 }

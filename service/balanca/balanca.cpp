@@ -280,6 +280,21 @@ double TBalancaService::LerDaBalanca(int MillisecTimeOut) {
   return peso;
 }
 
+void TBalancaService::AvisarZeroSemTerminador(const std::string& terminadorConfigurado) {
+  MetricasDoServico().ContarZeroSemTerminador();
+  const std::string& resposta = FBalanca->UltimaResposta();
+  const std::string ultimo =
+      resposta.empty() ? "nenhum"
+                       : "#" + std::to_string(static_cast<unsigned char>(resposta.back()));
+  const std::string aviso = terminadorConfigurado + " " + ultimo;
+  if (aviso == FZeroSemTerminadorAvisado) return;
+  FZeroSemTerminadorAvisado = aviso;
+  GravarLog("BALANÇA: Zero não confirmado: a resposta da balança termina com o caractere " +
+            ultimo + ", não com o CaracterTerminator " + terminadorConfigurado +
+            ". Sem ele o monitor não envia \"livre\": ajuste CaracterTerminator=" + ultimo +
+            " em [Balanca]");
+}
+
 double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
   std::lock_guard trava(FTroca);
   const TConfigBalanca config = ConfigBalanca.Copia();
@@ -292,6 +307,7 @@ double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool Ig
         const char terminador = static_cast<char>(config.CharCaracterTerminator & 0xFF);
         if (verificaTerminador &&
             FBalanca->UltimaResposta().find(terminador) == std::string::npos) {
+          AvisarZeroSemTerminador(config.CaracterTerminator);
           resultado = kPesoInstavel;
           Esperar(esperas::kConfirmacaoZero);
           continue;

@@ -95,6 +95,9 @@ class TBalancaService {
                         const std::stop_token& desistencia);
   // One weight request to the scale, timed and counted for the metrics.
   double LerDaBalanca(int MillisecTimeOut);
+  // A zero whose answer lacks the configured terminator: counted, and logged once per
+  // terminator and last character, naming the character and the key to set.
+  void AvisarZeroSemTerminador(const std::string& terminadorConfigurado);
   bool ProcurarPortaBalanca();
   // `enviar` runs on the open scale and tells whether the scale took it; `oQue` names it in the
   // log and in the errors.
@@ -113,6 +116,9 @@ class TBalancaService {
   std::atomic<int> FLeiturasEmCurso{0};
   std::string FRespostaBal;
   int FFalhasEventos = 0;
+  // The terminator and the answer's last character of the unconfirmed zero last logged: the
+  // log says it once, not on every pass of the monitor.
+  std::string FZeroSemTerminadorAvisado;
   // Last, so it goes first: its timer thread, which may be inside AoLerPeso, is joined while
   // the members above still exist.
   std::unique_ptr<TTvxBAL> FBalanca;

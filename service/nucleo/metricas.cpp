@@ -190,6 +190,10 @@ void Metricas::ContarRecusa(MotivoRecusa motivo) {
   recusas_[Indice(motivo)].fetch_add(1, kRelaxado);
 }
 
+void Metricas::ContarZeroSemTerminador() {
+  zerosSemTerminador_.fetch_add(1, kRelaxado);
+}
+
 std::uint64_t Metricas::Leituras(ResultadoLeitura resultado) const {
   return leituras_[Indice(resultado)].load(kRelaxado);
 }
@@ -257,6 +261,9 @@ void Metricas::EscreverBalanca(Exposicao& e, const TConfigBalanca& balanca) cons
   e.Familia("tarvex_balanca_falhas_conexao_total", "counter",
             "Tentativas de abrir a balança que falharam.");
   e.Amostra("tarvex_balanca_falhas_conexao_total", {}, Numero(falhasConexao_.load(kRelaxado)));
+  e.Familia("tarvex_zeros_sem_terminador_total", "counter",
+            "Zeros que o monitor não confirmou porque a resposta não trazia o CaracterTerminator.");
+  e.Amostra("tarvex_zeros_sem_terminador_total", {}, Numero(zerosSemTerminador_.load(kRelaxado)));
 }
 
 void Metricas::EscreverWebhook(Exposicao& e) const {

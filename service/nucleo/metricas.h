@@ -65,6 +65,8 @@ class Metricas {
   void ContarConexao(bool abriu);
   void ContarEnvioWebhook(TipoEnvioWebhook tipo, DesfechoEnvioWebhook desfecho);
   void ContarRecusa(MotivoRecusa motivo);
+  // A zero the monitor did not believe because the answer lacked the configured terminator.
+  void ContarZeroSemTerminador();
 
   std::uint64_t Leituras(ResultadoLeitura resultado) const;
   std::uint64_t EnviosWebhook(TipoEnvioWebhook tipo, DesfechoEnvioWebhook desfecho) const;
@@ -93,6 +95,7 @@ class Metricas {
   std::atomic<std::uint64_t> falhasConexao_{0};
   std::array<std::atomic<std::uint64_t>, 9> enviosWebhook_{};
   std::array<std::atomic<std::uint64_t>, 4> recusas_{};
+  std::atomic<std::uint64_t> zerosSemTerminador_{0};
 };
 
 // The service's one set of counters.

@@ -242,6 +242,30 @@ class TesteJanela : public QObject {
     QVERIFY2(livre >= kLarguraPainelTeste, qPrintable(QString::number(livre)));
   }
 
+  // Beside the terminator, the character the chosen model's answers always end with, so the
+  // terminator can be set to it; nothing for a model whose answers end in more than one way.
+  void FimDoModeloAoLadoDoTerminador() {
+    PastaTemporaria pasta;
+    Tela tela(pasta.Caminho());
+    tela->show();
+    tela.Achar<QTabWidget>("pcAbas")->setCurrentWidget(tela.Achar<QWidget>("tsBalanca"));
+    auto* modelo = tela.Achar<QComboBox>("cmbBalanca");
+    auto* fim = tela.Achar<QLabel>("lbFimDoModelo");
+    const std::pair<int, QString> casos[] = {
+        {20, U("fim #13 (CR)")},  // Toledo 9091 8530 8540
+        {7, U("fim #13 (CR)")},   // Magna
+        {10, U("fim #10 (LF)")},  // Urano POP
+        {36, U("fim #3 (ETX)")},  // Siciliano
+        {2, QString()},           // Toledo: its B frames end with ETX, the others with CR
+    };
+    for (const auto& [indice, texto] : casos) {
+      modelo->setCurrentIndex(indice);
+      QApplication::processEvents();
+      QCOMPARE(fim->text(), texto);
+      QVERIFY2(fim->width() >= fim->sizeHint().width(), qPrintable(fim->text()));
+    }
+  }
+
   // The buttons beside the certificate and the key open a file chooser: a chosen file goes into
   // its field as a whole path, a cancel leaves the field as it was.
   void EscolherCertificadoEChave() {

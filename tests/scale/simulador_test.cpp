@@ -236,9 +236,10 @@ TEST(SimuladorBaudTest, RespostaChegaNoRitmoDaLinha) {
   EXPECT_LT(primeiros.size(), 17u) << "the whole frame at once";
   std::string resposta = primeiros;
   while (resposta.find('\r') == std::string::npos) resposta += device.LeString(2000);
+  // The indicators' continuous output: three decimals (status A '-'), kg (status B '0').
   EXPECT_EQ(resposta,
             "\x02"
-            "000001250000000\r");
+            "-0 001250000000\r");
 }
 
 }  // namespace

@@ -100,7 +100,10 @@ TEST(LeituraToledoProtocoloTest, LogTrazOProtocoloEOAvisoDeDuasCasasFicaParaAsLe
   EXPECT_DOUBLE_EQ(balanca.bal.LePeso(1000), 12.5);
   ASSERT_EQ(balanca.simulador.Comando("protocolo C"), "OK protocolo");
   EXPECT_DOUBLE_EQ(balanca.bal.LePeso(1000), 12.5);
+  // P03 says two decimals in its status A, for itself alone; the A frame's flag stays.
   ASSERT_EQ(balanca.simulador.Comando("protocolo P03-2casas"), "OK protocolo");
+  EXPECT_DOUBLE_EQ(balanca.bal.LePeso(1000), 12.5);
+  ASSERT_EQ(balanca.simulador.Comando("protocolo A-2casas"), "OK protocolo");
   EXPECT_DOUBLE_EQ(balanca.bal.LePeso(1000), 12.5);
   // The B frame still counts thousandths ('012500'); the driver now divides by 100.
   ASSERT_EQ(balanca.simulador.Comando("protocolo B"), "OK protocolo");
@@ -111,7 +114,7 @@ TEST(LeituraToledoProtocoloTest, LogTrazOProtocoloEOAvisoDeDuasCasasFicaParaAsLe
   const std::string log = teste::LerArquivo(pasta / "balanca.log");
   const std::string p03 =
       "\x02"
-      "000012500000000\r";
+      "-0 012500000000\r";
   EXPECT_NE(log.find("              UltimoPesoLido: 12.5 - Resposta: " + p03 +
                      " - Protocolo: Protocolo P03\r\n"),
             std::string::npos)

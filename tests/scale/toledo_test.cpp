@@ -97,10 +97,14 @@ TEST(ToledoTest, AvisoDeDuasCasasValeParaAsRespostasSeguintesDoMesmoDriver) {
         {QuadroB("001250"), 12.5, 100},
         {QuadroC("1.250"), 1.25, 100},   // with a separator the divisor does not matter
         {QuadroA("001250"), 12.5, 100},  // a frame without the flag does not undo it
-        {QuadroP03("001250"), 12.5, 100}}},
+        {QuadroP03("0012.5"), 12.5, 100}}},
+      // A P03 frame outside the indicators' continuous output (a decimal point in its digits)
+      // still carries the flag; one of the continuous output has its decimals in status A,
+      // where bit 3 is the increment, and leaves the divisor alone.
       {"P03 avisa",
-       {{QuadroP03("001250"), 1.25, 1000},
-        {QuadroP03("001250", '8'), 12.5, 100},
+       {{QuadroP03("01.250"), 1.25, 1000},
+        {QuadroP03("001250", '8'), 125000, 1000},
+        {QuadroP03("01.250", '8'), 1.25, 100},
         {QuadroC("1250"), 12.5, 100},
         {QuadroEth("001250"), 12.5, 100}}},
       // '8' (bit 3 set) at the 2nd and the 9th byte of frames of other kinds.
@@ -125,7 +129,7 @@ TEST(ToledoTest, AvisoDeDuasCasasValeParaAsRespostasSeguintesDoMesmoDriver) {
 TEST(ToledoTest, TrocaDeModeloComecaUmDriverNovo) {
   TTvxBAL bal;
   bal.Modelo(kToledo);
-  bal.InterpretarRepostaPeso(QuadroP03("001250", '8'));
+  bal.InterpretarRepostaPeso(QuadroA("001250", '8'));
   EXPECT_DOUBLE_EQ(bal.InterpretarRepostaPeso(QuadroB("001250")), 12.5);
   bal.Modelo(TTvxBALModelo::balGenerica);
   bal.Modelo(kToledo);

@@ -39,6 +39,41 @@ inline double AbaixoDeZero(double peso) {
   return peso > 0 ? -peso : -1;
 }
 
+// The Toledo indicators' continuous output: STX, status A, B, C, the weight and the tare in six
+// digits each, CR and, when `checksum`, the byte that makes the 7-bit sum 0 modulo 128.
+//   A: 0x20 | increment (1: 0x08, 2: 0x10, 5: 0x18) | decimal point (0 hundreds, 1 tens,
+//      2 units, 3 to 7 one to five decimals)
+//   B: 0x20 | net 0x01 | negative 0x02 | out of range 0x04 | motion 0x08 | kg 0x10 (clear: lb)
+inline constexpr char kContinuoNet = 0x01, kContinuoNegativo = 0x02, kContinuoForaDaFaixa = 0x04,
+                      kContinuoMovimento = 0x08, kContinuoKg = 0x10;
+constexpr char StatusAContinuo(int ponto, int incremento = 1) {
+  const int bits = incremento == 5 ? 0x18 : incremento == 2 ? 0x10 : 0x08;
+  return static_cast<char>(0x20 | bits | ponto);
+}
+constexpr char StatusBContinuo(char bits) {
+  return static_cast<char>(0x20 | bits);
+}
+inline std::string QuadroContinuoToledo(char a, char b, const std::string& peso,
+                                        const std::string& tara = "000000", bool checksum = false,
+                                        char c = ' ') {
+  std::string quadro = std::string{STX, a, b, c} + peso + tara + CR;
+  if (checksum) {
+    unsigned soma = 0;
+    for (char byte : quadro) soma += static_cast<unsigned char>(byte) & 0x7F;
+    quadro += static_cast<char>((128 - soma % 128) % 128);
+  }
+  return quadro;
+}
+// The frame as a 7E1 line gives it to a port read as 8 bits: each byte's even parity in bit 7.
+inline std::string ComParidadePar(std::string quadro) {
+  for (char& byte : quadro) {
+    unsigned bits = static_cast<unsigned char>(byte) & 0x7F, uns = 0;
+    for (unsigned b = bits; b; b >>= 1) uns += b & 1;
+    byte = static_cast<char>(bits | ((uns % 2) << 7));
+  }
+  return quadro;
+}
+
 inline double ValorDe(const std::string& campo) {
   return std::strtod(campo.c_str(), nullptr);
 }

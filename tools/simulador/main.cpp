@@ -35,12 +35,19 @@ Opções:
   --continuo MS         envia o quadro sozinho a cada MS (0 = só responde)
   --baud N              envia as respostas no ritmo de uma linha serial de N baud: um byte a
                         cada 10/N s (8 bits, sem paridade, 1 stop); sem ela, tudo de uma vez
+  --reproduzir ARQUIVO  toca o log de tráfego da balança de um serviço (o de AtivarLogTxt=S):
+                        cada pedido recebido é respondido com os bytes que o log registrou
+                        depois do mesmo pedido, na ordem, e a última resposta fica quando o
+                        log acaba; uma linha ilegível é ignorada com um aviso na saída de
+                        erro. Use com o --modelo do config.ini do cliente
   --sobreposicao-fatal  termina com código 3 quando um pedido chega antes da resposta ao
                         anterior
   --help                mostra esta ajuda
 
 Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou "ERRO ...":
   peso KG               muda o peso (ponto ou vírgula decimal)
+  tara KG               muda a tara (0 tira); os quadros que levam tara a mostram, e o
+                        contínuo dos indicadores Toledo marca o peso como líquido
   estavel | instavel | negativo | sobrecarga
                         muda a situação (e sai de silencio e lixo)
   instavel N            os próximos N quadros (respostas ou transmissões) saem instáveis,
@@ -51,7 +58,9 @@ Comandos na entrada padrão, um por linha; cada um é respondido com "OK ..." ou
                         modelo, como está (nos modelos lidos em linhas, a linha em cada uma)
   protocolo NOME        muda o tipo de quadro, nos modelos que têm mais de um
                         (modelo 2: P03, B, C, A, Eth, P03-2casas, A-2casas; os dois
-                        últimos trazem o aviso de duas casas decimais)
+                        últimos trazem duas casas decimais; modelos 20 e 24: continuo,
+                        a saída contínua dos indicadores Toledo, que o P03 do modelo 2
+                        também é: instavel, negativo e sobrecarga vão nos bits de status)
   enviar                envia o quadro atual agora, sem pedido
   preco aceitar | preco recusar
                         responde ACK (padrão) ou NAK aos quadros de preço por quilo
@@ -121,6 +130,10 @@ OpcoesSimulador LerOpcoes(int argc, char** argv) {
       ++i;
     } else if (opcao == "--continuo") {
       opcoes.continuoMs = LerNumero(opcao, valor);
+      ++i;
+    } else if (opcao == "--reproduzir") {
+      if (!valor) ErroDeUso("falta o arquivo de --reproduzir");
+      opcoes.reproduzir = valor;
       ++i;
     } else if (opcao == "--baud") {
       opcoes.baud = LerNumero(opcao, valor);

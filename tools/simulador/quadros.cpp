@@ -1,6 +1,9 @@
 #include "tools/simulador/quadros.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "tools/simulador/campos.h"
 
 namespace tarvex::simulacao {
 namespace {
@@ -55,6 +58,36 @@ const VarianteQuadro* VarianteDe(const PerfilSimulado& perfil, std::string_view 
   for (const auto& variante : perfil.variantes)
     if (variante.nome == nome) return &variante;
   return nullptr;
+}
+
+namespace {
+double taraSimulada = 0;
+}
+
+double TaraSimulada() {
+  return taraSimulada;
+}
+
+void DefinirTaraSimulada(double tara) {
+  taraSimulada = tara;
+}
+
+std::string QuadroContinuoSimulado(SituacaoBalanca situacao, double peso, int casas) {
+  char b = kContinuoKg;
+  if (situacao == SituacaoBalanca::Instavel) b |= kContinuoMovimento;
+  if (situacao == SituacaoBalanca::Negativo) b |= kContinuoNegativo;
+  if (situacao == SituacaoBalanca::Sobrecarga) b |= kContinuoForaDaFaixa;
+  if (taraSimulada > 0) b |= kContinuoNet;
+  const double divisor = std::pow(10.0, casas);
+  return QuadroContinuoToledo(StatusAContinuo(2 + casas), StatusBContinuo(b),
+                              Inteiro(peso, divisor, 6), Inteiro(taraSimulada, divisor, 6));
+}
+
+std::vector<CasoDeQuadro> Juntar(std::span<const CasoDeQuadro> proprios,
+                                 std::vector<CasoDeQuadro> mais) {
+  std::vector<CasoDeQuadro> tabela(proprios.begin(), proprios.end());
+  for (auto& caso : mais) tabela.push_back(std::move(caso));
+  return tabela;
 }
 
 std::string QuadroLixo() {

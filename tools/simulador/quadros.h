@@ -109,6 +109,21 @@ const PerfilSimulado* PerfilSimuladoDe(TTvxBALModelo modelo);
 // The variant of a profile by its name, or nullptr.
 const VarianteQuadro* VarianteDe(const PerfilSimulado& perfil, std::string_view nome);
 
+// The tare the simulated scale holds ("tara KG"), 0 for none: frames that carry a tare show it.
+double TaraSimulada();
+void DefinirTaraSimulada(double tara);
+
+// The Toledo indicators' continuous output for a weight (net when there is a tare) with
+// `casas` decimals: the situation in the status bits, the tare and the net bit when there is one.
+std::string QuadroContinuoSimulado(SituacaoBalanca situacao, double peso, int casas);
+
+// The rows of the Toledo indicators' continuous output, which the tables of the three models
+// that read it share.
+std::vector<CasoDeQuadro> CasosContinuoToledo();
+// A table: the model's own rows, then `mais`.
+std::vector<CasoDeQuadro> Juntar(std::span<const CasoDeQuadro> proprios,
+                                 std::vector<CasoDeQuadro> mais);
+
 // Bytes that no protocol reads as a weight.
 std::string QuadroLixo();
 

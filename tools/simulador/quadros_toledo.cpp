@@ -41,12 +41,6 @@ std::string TokenToledo(SituacaoBalanca situacao) {
   return {};
 }
 
-// P03: STX, status bytes (the 1st with bit 3 for two decimals), weight, tare, CR.
-std::string QuadroP03(SituacaoBalanca situacao, double peso, bool duasCasas) {
-  return kStx + (duasCasas ? "8" : "0") + "00" +
-         CampoToledo(situacao, peso, duasCasas ? 100 : 1000) + "000000" + kCr;
-}
-
 // A: STX, status, weight, the decimals byte (9th), twelve more bytes, CR at 22.
 std::string QuadroA(SituacaoBalanca situacao, double peso, bool duasCasas) {
   return kStx + "0" + CampoToledo(situacao, peso, duasCasas ? 100 : 1000) +
@@ -71,8 +65,9 @@ std::optional<std::string> QuadroToledoA2Casas(SituacaoBalanca situacao, double 
   return QuadroA(situacao, peso, true);
 }
 
+// P03 is the indicators' continuous output; its status A says two decimals.
 std::optional<std::string> QuadroToledoP032Casas(SituacaoBalanca situacao, double peso) {
-  return QuadroP03(situacao, peso, true);
+  return QuadroContinuoSimulado(situacao, peso, 2);
 }
 
 // Eth: STX, "02", three bytes, the weight at 7, filler up to the ETX 60 bytes after the STX.
@@ -95,7 +90,7 @@ constexpr std::array<VarianteQuadro, 7> kVariantesToledo = {{
 }};
 
 std::optional<std::string> QuadroToledoP03(SituacaoBalanca situacao, double peso) {
-  return QuadroP03(situacao, peso, false);
+  return QuadroContinuoSimulado(situacao, peso, 3);
 }
 
 //  A: CR 21 after the STX, weight at 3 to 8, the decimals flag in the 9th byte.
@@ -105,7 +100,9 @@ std::string A(const std::string& campo, char flag = '0') {
   return kStx + "0" + campo + flag + std::string(12, '0') + kCr;
 }
 
-//  P03: CR 16 after the STX, the decimals flag in the 2nd byte, weight at 5 to 10.
+//  P03: CR 16 after the STX, the decimals flag in the 2nd byte, weight at 5 to 10. With status
+//  bytes that have bit 5 set and twelve digits it is the indicators' continuous output, read by
+//  its status bytes: '0' in status A puts the point two places right of the digits (hundreds).
 //    STX f 0 0 0 0 1 2 5 0 0 0 0 0 0 0 CR
 //    1   2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 17
 std::string P03(const std::string& campo, char flag = '0') {
@@ -126,7 +123,7 @@ std::string C(const std::string& campo) {
   return kStx + campo + kCr;
 }
 
-const CasoDeQuadro kQuadros[] = {
+const CasoDeQuadro kProprios[] = {
     {"vazia", "", ',', 0},
     Incompleta({"lixo sem STX nem CR", "#@!?*&%$", ',', 0}),
     CompletaEm(13, {"lixo com CR", "#@!?*&%$#@!?\r\n", ',', 0}),
@@ -157,16 +154,22 @@ const CasoDeQuadro kQuadros[] = {
     {"C +SSS,SSS", C("+SSS,SSS kg"), ',', kSobrecarga},
     {"C inteiro", C("1250"), ',', 1.25},
     // P03
-    {"P03", P03("001250"), ',', 1.25},
-    {"P03 sob ponto", P03("001250"), '.', 1.25},
-    {"P03 com aviso de duas casas", P03("001250", '8'), ',', 12.5},
+    {"P03 de status 000: centenas", P03("001250"), ',', 125000},
+    {"P03 de status 000 sob ponto", P03("001250"), '.', 125000},
+    {"P03 de status 800: centenas, incremento 5", P03("001250", '8'), ',', 125000},
     {"P03 IIIIII", P03("IIIIII"), ',', kPesoInstavel},
     {"P03 NNNNNN", P03("NNNNNN"), ',', kPesoNegativo},
     {"P03 SSSSSS", P03("SSSSSS"), ',', kSobrecarga},
-    {"P03 com lixo antes da STX", "xy" + P03("001250"), ',', 1.25},
+    {"P03 com lixo antes da STX", "xy" + P03("001250"), ',', 125000},
     {"P03 sem STX, CR na 16ª", "abcd001250zzzzz\r", ',', 1.25},
     // CR at 17 exactly; one short of it or one past it, the characters are one C field.
-    {"P03 de status abc", kStx + "abc001250000000" + kCr, ',', 1.25},
+    {"P03 de status abc: negativo", kStx + "abc001250000000" + kCr, ',', kPesoNegativo},
+    {"P03 de status sem o bit 5 não é o contínuo",
+     kStx +
+         "\x10\x10\x10"
+         "001250000000" +
+         kCr,
+     ',', 1.25},
     {"P03 curto demais vira C", kStx + "abc00125000000" + kCr, ',', 0},
     {"P03 longo demais vira C", kStx + "abc0012500000000" + kCr, ',', 0},
     // A
@@ -182,6 +185,8 @@ const CasoDeQuadro kQuadros[] = {
     {"Eth SSSSSS", Eth("SSSSSS"), ',', kSobrecarga},
     {"Eth com ETX antes da 60ª é B", Eth("001250", 59), ',', 0},
 };
+
+const std::vector<CasoDeQuadro> kQuadros = Juntar(kProprios, CasosContinuoToledo());
 
 const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balToledo,
                                    .quadros = kQuadros,

@@ -22,7 +22,7 @@ std::string Quadro2090N(char status, const std::string& tara = "000000",
   return kStx + "1" + status + " " + peso + tara + kEtx;
 }
 
-const CasoDeQuadro kQuadros[] = {
+const CasoDeQuadro kProprios[] = {
     {"sem tara, status comum", Quadro2090N('0'), ',', 1.25},
     {"sem tara, x instável", Quadro2090N('x'), ',', kPesoInstavel},
     {"sem tara, X maiúsculo", Quadro2090N('X'), ',', kPesoInstavel},
@@ -41,13 +41,24 @@ const CasoDeQuadro kQuadros[] = {
     {"tara que não é número", Quadro2090N('0', "00A500"), ',', 0},
     {"sem tara no quadro", kStx + "10 001250" + kEtx, ',', 0},
     {"sem peso no quadro", kStx + "10 " + kEtx, ',', 0},
-    Incompleta({"sem ETX", kStx + "10 001250000000", ',', 1.25}),
+    // Its status bytes and digits begin a frame of the continuous output, cut: never a weight.
+    Incompleta({"sem ETX", kStx + "10 001250000000", ',', kSemLeitura}),
     Incompleta({"lixo", "#@!?*&%$#@!?\r\n", ',', 0}),
     {"vazia", "", ',', 0},
 };
 
-const InscricaoDePerfil kInscrito{
-    {.modelo = TTvxBALModelo::balToledo2090N, .quadros = kQuadros, .quadro = QuadroToledo2090N}};
+const std::vector<CasoDeQuadro> kQuadros = Juntar(kProprios, CasosContinuoToledo());
+
+// The indicator's continuous output, with three decimals.
+std::optional<std::string> QuadroContinuo(SituacaoBalanca situacao, double peso) {
+  return QuadroContinuoSimulado(situacao, peso, 3);
+}
+constexpr VarianteQuadro kVariantes[] = {{"continuo", QuadroContinuo}};
+
+const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balToledo2090N,
+                                   .quadros = kQuadros,
+                                   .quadro = QuadroToledo2090N,
+                                   .variantes = kVariantes}};
 
 }  // namespace
 }  // namespace tarvex::simulacao

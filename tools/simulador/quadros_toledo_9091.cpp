@@ -20,7 +20,7 @@ double LeituraToledo9091(SituacaoBalanca, double peso) {
 //  Whole kilograms, from 5 when the 4th is a blank, else from 4.
 //    STX A B _ 0 0 1 2 5 0
 //    1   2 3 4 5 6 7 8 9 0
-const CasoDeQuadro kQuadros[] = {
+const CasoDeQuadro kProprios[] = {
     Incompleta({"4º branco: da 5ª, sem dividir", kStx + "AB 001250", ',', 1250}),
     {"com tara e CR depois", kStx + "AB 001250000000" + kCr, ',', 1250},
     Incompleta({"4º não branco: da 4ª", kStx + "AB0001250", ',', 125}),
@@ -38,10 +38,19 @@ const CasoDeQuadro kQuadros[] = {
     {"vazia", "", ',', kSemLeitura},
 };
 
+const std::vector<CasoDeQuadro> kQuadros = Juntar(kProprios, CasosContinuoToledo());
+
+// The indicator's continuous output, with three decimals: not rounded to whole kilograms.
+std::optional<std::string> QuadroContinuo(SituacaoBalanca situacao, double peso) {
+  return QuadroContinuoSimulado(situacao, peso, 3);
+}
+constexpr VarianteQuadro kVariantes[] = {{"continuo", QuadroContinuo}};
+
 const InscricaoDePerfil kInscrito{{.modelo = TTvxBALModelo::balToledo9091_8530_8540,
                                    .quadros = kQuadros,
                                    .quadro = QuadroToledo9091,
-                                   .leitura = LeituraToledo9091}};
+                                   .leitura = LeituraToledo9091,
+                                   .variantes = kVariantes}};
 
 }  // namespace
 }  // namespace tarvex::simulacao

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "base/conversoes.h"
@@ -60,8 +63,27 @@ std::optional<int> LerMilissegundos(const std::string& texto) {
 
 }  // namespace
 
+namespace {
+
+Reprodutor LerReproducao(const std::string& arquivo, bool emLinhas) {
+  std::ifstream entrada(arquivo, std::ios::binary);
+  if (!entrada) throw std::runtime_error("não foi possível ler " + arquivo);
+  std::ostringstream texto;
+  texto << entrada.rdbuf();
+  return Reprodutor(LerLogDeTrafego(
+      texto.str(),
+      [&](const std::string& aviso) {
+        std::fprintf(stderr, "SimuladorBalanca: %s: %s\n", arquivo.c_str(), aviso.c_str());
+      },
+      emLinhas));
+}
+
+}  // namespace
+
 Simulador::Simulador(const PerfilSimulado& perfil, const OpcoesSimulador& opcoes)
     : perfil_(perfil), quadro_(perfil.quadro), opcoes_(opcoes) {
+  if (!opcoes_.reproduzir.empty())
+    reprodutor_ = LerReproducao(opcoes_.reproduzir, perfil_.EmLinhas());
   if (opcoes_.continuoMs == 0 && perfil_.Requisicao().empty()) opcoes_.continuoMs = 200;
   AbrirLinha();
 }
@@ -82,9 +104,15 @@ void Simulador::ReceberRequisicoes(int conexao, const std::string& bytes) {
         codigoSaida_ = kSaidaSobreposicao;
       }
     }
-    if (mensagem.tipo != MensagemRecebida::Tipo::Pedido)
+    if (mensagem.tipo != MensagemRecebida::Tipo::Pedido) {
       ReceberDoOperador(conexao, mensagem);
-    else if (!silencio_)
+    } else if (reprodutor_) {
+      // What the log recorded, or nothing where the scale was silent.
+      const auto gravada = reprodutor_->Responder(mensagem.bytes);
+      if (gravada && !gravada->empty() && !silencio_)
+        pendentes_.push_back(
+            {Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), conexao, *gravada});
+    } else if (!silencio_)
       pendentes_.push_back({Relogio::now() + std::chrono::milliseconds(opcoes_.atrasoMs), conexao});
   }
 }
@@ -153,6 +181,8 @@ std::string Simulador::QuadroAtual() const {
 }
 
 std::string Simulador::QuadroParaEnviar() {
+  // A scale that transmits by itself sends what the log recorded, in turn.
+  if (reprodutor_) return reprodutor_->Responder("").value_or("");
   std::string quadro = QuadroAtual();
   if (instaveisAteAssentar_ > 0 && --instaveisAteAssentar_ == 0)
     situacao_ = SituacaoBalanca::Estavel;
@@ -209,6 +239,12 @@ std::string Simulador::Executar(const std::string& linha) {
     if (!peso) return "ERRO peso inválido: " + argumento;
     opcoes_.peso = *peso;
     return "OK peso";
+  }
+  if (comando == "tara") {
+    auto tara = LerPesoDigitado(argumento);
+    if (!tara) return "ERRO tara inválida: " + argumento;
+    DefinirTaraSimulada(*tara);
+    return "OK tara";
   }
   if (comando == "estavel") return situacao(SituacaoBalanca::Estavel);
   if (comando == "instavel") {

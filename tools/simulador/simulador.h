@@ -9,6 +9,7 @@
 
 #include "tools/simulador/quadros.h"
 #include "tools/simulador/recebidos.h"
+#include "tools/simulador/reproducao.h"
 
 namespace tarvex::simulacao {
 
@@ -25,6 +26,8 @@ struct OpcoesSimulador {
   // Ends the simulator with kSaidaSobreposicao at the first request that arrives while another
   // one is still waiting for its answer.
   bool sobreposicaoFatal = false;
+  // A scale traffic log to play back instead of the model's frames; empty = none.
+  std::string reproduzir;
 };
 
 inline constexpr int kSaidaSobreposicao = 3;
@@ -123,6 +126,8 @@ class Simulador {
   long requisicoes_ = 0;
   long sobreposicoes_ = 0;
   std::unique_ptr<Plataforma, ApagarPlataforma> plataforma_;
+  // The traffic log played back (--reproduzir), when there is one.
+  std::optional<Reprodutor> reprodutor_;
 };
 
 }  // namespace tarvex::simulacao
