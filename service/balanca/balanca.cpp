@@ -119,54 +119,66 @@ bool TBalancaService::ConectarTravado(const OpcoesConexao& opcoes, Avisos& aviso
   const TConfigBalanca config = ConfigBalanca.Copia();
   if (config.Modelo <= 0 || config.Porta.empty()) return false;
   try {
-    auto modelo = ModeloDoOrdinal(config.Modelo);
-    if (!modelo) throw ErroBalanca("Modelo de balança inválido: " + std::to_string(config.Modelo));
-    FBalanca->Modelo(*modelo);
-    TTvxDevice& device = FBalanca->Device();
-    device.HandShake(static_cast<TTvxHandShake>(config.HandShake));
-    device.Parity(static_cast<TTvxSerialParity>(config.Parity));
-    device.Stop(static_cast<TTvxSerialStop>(config.StopBits));
-    device.Data(config.DataBits);
-    device.Baud(config.BaudRate);
-    FBalanca->Porta(config.Porta);
-    FBalanca->MonitorarBalanca(
-        ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
-    FBalanca->Intervalo(config.IntervaloMonitorarMs);
-    FBalanca->LeituraRapida(config.LeituraRapida);
-    AtualizarNomeLogTravado();
-    ConfigurarEventoLePeso();
+    PrepararComponente(config);
     FBalanca->Ativar();
     if (opcoes.ConsisteConexao) LerPesoTravado("TBalancaService", true, {});
-
-    const std::string porta = FBalanca->Porta();
-    if (FBalanca->Ativo()) {
-      std::string mensagem = "BALANÇA: Serviço conectado com a porta: " + porta +
-                             ". Porta onde a balança está configurada!";
-      GravarLog(mensagem);
-      DefinirStatus(kConectado);
-      MetricasDoServico().ContarConexao(true);
-      if (opcoes.avisaAPI) avisos.push_back(mensagem);
-      return true;
-    }
-    std::string mensagem = "Erro ao conectar à balança com a porta: " + porta +
-                           ". Verifique se a balança está ligada e conectada com o computador! - "
-                           "Serviço está tentando reconectar com a balança...";
-    DefinirStatus(kDesconectado);
-    MetricasDoServico().ContarConexao(false);
-    if (opcoes.avisaAPI) avisos.push_back(mensagem);
-    if (!opcoes.ignoraLogErro) GravarLog(mensagem);
-    return false;
+    return RegistrarConexao(opcoes, avisos);
   } catch (const std::exception& erro) {
-    // The scale did not open: whoever asks (the API, the webhook) is told so, rather than
-    // keep an empty or stale status.
-    DefinirStatus(kDesconectado);
-    MetricasDoServico().ContarConexao(false);
-    if (opcoes.ignoraLogErro) return false;
-    std::string mensagem = MensagemDeErroAoConectar(erro.what());
-    GravarLog(mensagem);
-    if (opcoes.avisaAPI) avisos.push_back(mensagem);
+    RegistrarFalhaAoAbrir(erro.what(), opcoes, avisos);
     return false;
   }
+}
+
+void TBalancaService::PrepararComponente(const TConfigBalanca& config) {
+  auto modelo = ModeloDoOrdinal(config.Modelo);
+  if (!modelo) throw ErroBalanca("Modelo de balança inválido: " + std::to_string(config.Modelo));
+  FBalanca->Modelo(*modelo);
+  TTvxDevice& device = FBalanca->Device();
+  device.HandShake(static_cast<TTvxHandShake>(config.HandShake));
+  device.Parity(static_cast<TTvxSerialParity>(config.Parity));
+  device.Stop(static_cast<TTvxSerialStop>(config.StopBits));
+  device.Data(config.DataBits);
+  device.Baud(config.BaudRate);
+  FBalanca->Porta(config.Porta);
+  FBalanca->MonitorarBalanca(
+      ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
+  FBalanca->Intervalo(config.IntervaloMonitorarMs);
+  FBalanca->LeituraRapida(config.LeituraRapida);
+  AtualizarNomeLogTravado();
+  ConfigurarEventoLePeso();
+}
+
+bool TBalancaService::RegistrarConexao(const OpcoesConexao& opcoes, Avisos& avisos) {
+  const std::string porta = FBalanca->Porta();
+  if (FBalanca->Ativo()) {
+    std::string mensagem = "BALANÇA: Serviço conectado com a porta: " + porta +
+                           ". Porta onde a balança está configurada!";
+    GravarLog(mensagem);
+    DefinirStatus(kConectado);
+    MetricasDoServico().ContarConexao(true);
+    if (opcoes.avisaAPI) avisos.push_back(mensagem);
+    return true;
+  }
+  std::string mensagem = "Erro ao conectar à balança com a porta: " + porta +
+                         ". Verifique se a balança está ligada e conectada com o computador! - "
+                         "Serviço está tentando reconectar com a balança...";
+  DefinirStatus(kDesconectado);
+  MetricasDoServico().ContarConexao(false);
+  if (opcoes.avisaAPI) avisos.push_back(mensagem);
+  if (!opcoes.ignoraLogErro) GravarLog(mensagem);
+  return false;
+}
+
+void TBalancaService::RegistrarFalhaAoAbrir(const std::string& erro, const OpcoesConexao& opcoes,
+                                            Avisos& avisos) {
+  // The scale did not open: whoever asks (the API, the webhook) is told so, rather than keep an
+  // empty or stale status.
+  DefinirStatus(kDesconectado);
+  MetricasDoServico().ContarConexao(false);
+  if (opcoes.ignoraLogErro) return;
+  std::string mensagem = MensagemDeErroAoConectar(erro);
+  GravarLog(mensagem);
+  if (opcoes.avisaAPI) avisos.push_back(mensagem);
 }
 
 bool TBalancaService::DesconectarBalanca() {
@@ -259,8 +271,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   if (resultado == kSemLeitura)
     DesconectarTravado();
   else
-    ConfigBalanca.Alterar(
-        [&](TConfigBalanca& b) { b.Ocupacao = resultado == 0 ? "livre" : "ocupado"; });
+    RegistrarOcupacao(resultado);
   FBalanca->MonitorarBalanca(monitorava);
   ConfigurarEventoLePeso();
   return resultado;
@@ -357,8 +368,7 @@ std::optional<double> TBalancaService::LerPesoEventos() {
     return resultado;
   }
   FFalhasEventos = 0;
-  ConfigBalanca.Alterar(
-      [&](TConfigBalanca& b) { b.Ocupacao = resultado == 0 ? "livre" : "ocupado"; });
+  RegistrarOcupacao(resultado);
   PublicarPeso(resultado);
   return resultado;
 }

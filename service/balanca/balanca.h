@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/configuracao.h"
 #include "scale/tvx_bal.h"
 #include "service/nucleo/compartilhado.h"
 
@@ -89,6 +90,11 @@ class TBalancaService {
   using Avisos = std::vector<std::string>;
 
   bool ConectarTravado(const OpcoesConexao& opcoes, Avisos& avisos);
+  // The component set up from the settings: model, line, port, monitoring, log.
+  void PrepararComponente(const TConfigBalanca& config);
+  // The outcome of an opening: status, log, metrics and the news for the webhook.
+  bool RegistrarConexao(const OpcoesConexao& opcoes, Avisos& avisos);
+  void RegistrarFalhaAoAbrir(const std::string& erro, const OpcoesConexao& opcoes, Avisos& avisos);
   bool DesconectarTravado();
   void AtualizarNomeLogTravado();
   double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,

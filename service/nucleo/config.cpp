@@ -43,4 +43,12 @@ bool MonitoramentoManualConfigurado() {
          !Aparar(w.EndpointEnvioPeso).empty();
 }
 
+void RegistrarOcupacao(const std::string& ocupacao) {
+  ConfigBalanca.Alterar([&ocupacao](TConfigBalanca& c) { c.Ocupacao = ocupacao; });
+}
+
+void RegistrarOcupacao(double peso) {
+  RegistrarOcupacao(peso == 0 ? "livre" : "ocupado");
+}
+
 }  // namespace tarvex

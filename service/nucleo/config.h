@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "base/configuracao.h"
 #include "service/nucleo/compartilhado.h"
 
@@ -16,5 +18,10 @@ void CriarConfigPadrao();
 void CarregarConfig();
 // The manual monitor runs when it is asked for and the webhook has where to send.
 bool MonitoramentoManualConfigurado();
+// The scale's occupancy as the webhook and the API tell it: "ocupado", "livre", or empty (the
+// component's own notifications). Every reader and notifier records it here.
+void RegistrarOcupacao(const std::string& ocupacao);
+// The occupancy of a reading: "livre" for exactly 0, "ocupado" for any other weight.
+void RegistrarOcupacao(double peso);
 
 }  // namespace tarvex

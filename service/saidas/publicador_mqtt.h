@@ -69,8 +69,14 @@ class PublicadorMqtt {
  private:
   enum class Sessao { Parada, Conectando, Conectada, Perdida };
 
+  // The session's life, one step per state: connecting, connected, its end told, the pause
+  // before the next attempt.
   void Executar();
   bool Preparar();
+  Sessao AguardarConexao();
+  void ManterSessao();
+  void RegistrarFimDaSessao(Sessao alcancada);
+  void AguardarNovaTentativa(std::chrono::milliseconds pausa);
   // A client for the next session, with the will, the credentials and the TLS settings (there is
   // none between sessions); why not, otherwise.
   std::optional<std::string> CriarCliente();

@@ -209,53 +209,66 @@ void PublicadorMqtt::Executar() {
   auto pausa = std::chrono::duration_cast<std::chrono::milliseconds>(kPrimeiraPausa);
   while (!fio_.ParadaSolicitada()) {
     if (IniciarSessao()) {
-      const auto limite = Relogio::now() + kEsperaConexao;
-      Sessao sessao = Sessao::Conectando;
-      while (
-          sessao == Sessao::Conectando && Relogio::now() < limite &&
-          Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()),
-                   Sessao::Conectando)) {
-        TratarEventos();
-        auto trava = fio_.Travar();
-        sessao = sessao_;
-      }
+      const Sessao sessao = AguardarConexao();
       if (sessao == Sessao::Conectada) {
         pausa = std::chrono::duration_cast<std::chrono::milliseconds>(kPrimeiraPausa);
-        PublicarEstado();
-        while (Aguardar(std::chrono::hours(24), Sessao::Conectada)) {
-          TratarEventos();
-          TratarComandos();
-          auto trava = fio_.Travar();
-          if (sessao_ != Sessao::Conectada) break;
-        }
-        anunciada_ = false;
+        ManterSessao();
       }
-      if (!fio_.ParadaSolicitada()) {
-        auto trava = fio_.Travar();
-        const bool perdida = sessao == Sessao::Conectada;
-        const int recusa = codigoConexao_;
-        const int queda = codigoQueda_;
-        const std::string erro = erroBiblioteca_;
-        trava.unlock();
-        std::string motivo = recusa != 0 ? "o servidor recusou a conexão: " + MotivoDaRecusa(recusa)
-                             : !erro.empty()                ? erro
-                             : sessao == Sessao::Conectando ? "sem resposta do servidor"
-                                                            : TextoDaFalha(queda);
-        RegistrarFalha(perdida
-                           ? "MQTT: conexão com o servidor " + Endereco() + " perdida - " + motivo
-                           : "MQTT: falha ao conectar ao servidor " + Endereco() + " - " + motivo);
-      }
+      if (!fio_.ParadaSolicitada()) RegistrarFimDaSessao(sessao);
     }
     EncerrarSessao(fio_.ParadaSolicitada());
-    const auto fim = Relogio::now() + pausa;
-    while (Relogio::now() < fim &&
-           Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()),
-                    Sessao::Parada))
-      TratarEventos();
+    AguardarNovaTentativa(pausa);
     pausa = std::min(pausa * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kMaiorPausa));
   }
   assinatura_->Cancelar();
   central_->Cancelar(assinatura_);
+}
+
+PublicadorMqtt::Sessao PublicadorMqtt::AguardarConexao() {
+  const auto limite = Relogio::now() + kEsperaConexao;
+  Sessao sessao = Sessao::Conectando;
+  while (sessao == Sessao::Conectando && Relogio::now() < limite &&
+         Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()),
+                  Sessao::Conectando)) {
+    TratarEventos();
+    auto trava = fio_.Travar();
+    sessao = sessao_;
+  }
+  return sessao;
+}
+
+void PublicadorMqtt::ManterSessao() {
+  PublicarEstado();
+  while (Aguardar(std::chrono::hours(24), Sessao::Conectada)) {
+    TratarEventos();
+    TratarComandos();
+    auto trava = fio_.Travar();
+    if (sessao_ != Sessao::Conectada) break;
+  }
+  anunciada_ = false;
+}
+
+void PublicadorMqtt::RegistrarFimDaSessao(Sessao alcancada) {
+  auto trava = fio_.Travar();
+  const bool perdida = alcancada == Sessao::Conectada;
+  const int recusa = codigoConexao_;
+  const int queda = codigoQueda_;
+  const std::string erro = erroBiblioteca_;
+  trava.unlock();
+  std::string motivo = recusa != 0     ? "o servidor recusou a conexão: " + MotivoDaRecusa(recusa)
+                       : !erro.empty() ? erro
+                       : alcancada == Sessao::Conectando ? "sem resposta do servidor"
+                                                         : TextoDaFalha(queda);
+  RegistrarFalha(perdida ? "MQTT: conexão com o servidor " + Endereco() + " perdida - " + motivo
+                         : "MQTT: falha ao conectar ao servidor " + Endereco() + " - " + motivo);
+}
+
+void PublicadorMqtt::AguardarNovaTentativa(std::chrono::milliseconds pausa) {
+  const auto fim = Relogio::now() + pausa;
+  while (Relogio::now() < fim &&
+         Aguardar(std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()),
+                  Sessao::Parada))
+    TratarEventos();
 }
 
 bool PublicadorMqtt::IniciarSessao() {

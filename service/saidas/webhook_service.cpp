@@ -219,7 +219,7 @@ bool EnviarParaAPI(const std::string& tipo, const std::string& url, const std::s
 }
 
 bool EnviarPeso(const std::string& ocupacao, double peso, double pesoAnterior) {
-  ConfigBalanca.Alterar([&ocupacao](TConfigBalanca& c) { c.Ocupacao = ocupacao; });
+  RegistrarOcupacao(ocupacao);
   const auto webhook = ConfigWebHook.Copia();
   if (Aparar(webhook.URL).empty() || Aparar(webhook.EndpointEnvioPeso).empty()) return false;
   return EnviarParaAPI("Peso", webhook.URL, webhook.EndpointEnvioPeso,
