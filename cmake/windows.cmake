@@ -21,5 +21,11 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN
                         _POSIX_THREAD_SAFE_FUNCTIONS)
 add_compile_options(-include utility)
+# std::binary_semaphore on winpthreads' sem_t. This libstdc++ has no futex here, and its atomic
+# wait can lose a wake-up (the waiter checks the value outside the lock the notifier never takes).
+# A stop_callback's destructor waits on such a semaphore while another thread runs the callback,
+# so stopping a thread blocked on a condition_variable_any with a stop_token (every Fio) could
+# leave both waiting for ever: a stop, or the fatal end, that never ended.
+add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
 # One executable with nothing beside it but the system's DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)

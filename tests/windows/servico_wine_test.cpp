@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 const std::filesystem::path kPrefixo = std::filesystem::path(TARVEX_WINE_DIR) / "prefixo";
 const std::string kServico = std::string(TARVEX_WINDOWS_BIN_DIR) + "/ServiceTarvex.exe";
 const std::string kSimulador = std::string(TARVEX_WINDOWS_BIN_DIR) + "/SimuladorBalanca.exe";
+const std::string kParadasDeFio = std::string(TARVEX_WINDOWS_BIN_DIR) + "/ParadasDeFio.exe";
 
 // The session is a Brazilian checkout's: Wine takes the user's regional settings from the
 // locale of the session's first program, so every program of the run has the same.
@@ -258,6 +259,16 @@ TEST(ServicoWindows, TlsConfiguradoEncerraSemEscutarEmHttp) {
     EXPECT_TRUE(Contem(log, "proxy reverso")) << log;
     EXPECT_FALSE(Contem(log, "Serviço Start")) << log;
   }
+}
+
+// Every thread of the service is a Fio, and every stop (the service's, or the fatal end's before
+// its exit) ends one blocked in a wait, through a semaphore of the C++ library that, left on its
+// own atomic wait, could miss its wake-up and leave both threads waiting (cmake/windows.cmake).
+// Under Wine that came within a few hundred stops: two thousand in a row all end.
+TEST(ServicoWindows, ParadaDeFioQueEsperaSempreTermina) {
+  const Resultado r = Wine({kParadasDeFio, "2000"}, 300s);
+  EXPECT_EQ(r.codigo, 0) << r.saida;
+  EXPECT_TRUE(Contem(r.saida, "2000 paradas")) << r.saida;
 }
 
 teste::SimuladorBalancaTeste SimuladorWindows(const std::vector<std::string>& opcoes) {
