@@ -151,7 +151,7 @@ class TesteConfiguracao : public QObject {
                          "IntervaloVerificaBalanca=0\nPeriodoArmazenamentoLog=15\n"
                          "EnderecoEscuta=127.0.0.1\nTokenAPI=t0k\nCertificadoTLS=\nChaveTLS=\n"
                          "OrigensPermitidas=https://caixa.loja http://10.0.0.5:8080\n\n"
-                         "[Balanca]\nModelo=29\nPorta= /dev/ttyUSB0\nBaudRate=19200\n"
+                         "[Balanca]\nModelo=29\nPorta=\" /dev/ttyUSB0\"\nBaudRate=19200\n"
                          "DataBits=8\nParity=0\nStopBits=0\nHandShake=2\nAtivarLogTxt=S\n"
                          "MonitorarBalanca=N\nIdBalanca=Balança 1\nIntervaloMonitorarMs=200\n"
                          "QtdTentativasLeituraErro=3\nIntervaloTentativasLeitura=1000\n"

@@ -228,7 +228,7 @@ TEST(MqttProcesso, PublicadorTemVagaPropriaForaDasDosFluxos) {
   TConfigMqtt config;
   config.Servidor = "127.0.0.1";
   config.Porta = broker.porta;
-  PublicadorMqtt publicador(config, "loja/caixa9", central);
+  PublicadorMqtt publicador(config, "loja/caixa9", central, {});
   EXPECT_TRUE(painel.Aguardar("loja/caixa9/servico", "online"));
   central->PublicarPeso(3.5);
   EXPECT_TRUE(painel.Aguardar("loja/caixa9/peso", R"({"peso":3.5})"));

@@ -109,7 +109,7 @@ TEST_F(RotasMqtt, TopicoQueOMqttNaoAceitaDesligaOMqttComUmaLinha) {
     SCOPED_TRACE(c.base);
     const auto logger = LogServico.Obter();
     std::filesystem::remove(logger->ArquivoDoDia());
-    { PublicadorMqtt publicador(config, c.base, std::make_shared<CentralLeituras>()); }
+    { PublicadorMqtt publicador(config, c.base, std::make_shared<CentralLeituras>(), {}); }
     logger->Descarregar();
     std::vector<std::string> mqtt;
     for (const std::string& linha : teste::Linhas(LerArquivo(logger->ArquivoDoDia())))
