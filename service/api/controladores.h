@@ -18,6 +18,9 @@ class CorpoNaoObjeto : public std::runtime_error {
 
 struct TPesoController {
   static RespostaApi GetPeso();
+  // The reading with its facts, always 200: from the hub when a monitor read the scale within
+  // its interval, otherwise one read of the scale.
+  static RespostaApi GetLeitura();
 };
 
 struct TBalancaController {

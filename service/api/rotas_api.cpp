@@ -25,6 +25,16 @@ TipoDocumentado TipoPesoResponse() {
   return {"TPesoResponse", {{"Peso", TipoJson::Real}}};
 }
 
+TipoDocumentado TipoLeituraResponse() {
+  return {"TLeituraResponse",
+          {{"peso", TipoJson::Real},
+           {"codigo", TipoJson::Inteiro},
+           {"erro", TipoJson::Texto},
+           {"estavel", TipoJson::Logico},
+           {"idBalanca", TipoJson::Texto},
+           {"lidoEm", TipoJson::Texto}}};
+}
+
 TipoDocumentado TipoBalancaResponse() {
   return TBalancaResponse::Tipo();
 }
@@ -82,6 +92,20 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Retorna o peso lido da balança",
         std::nullopt,
         {{200, "Peso retornado com sucesso", peso}, {500, "Erro interno ao ler o peso", {}}}}},
+      {"GET",
+       "/api/v1/leitura",
+       t.GetLeitura,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Obter Leitura",
+        "Retorna a leitura da balança com seus fatos: peso (kg) quando há peso, ou codigo e erro "
+        "(instável, negativo, sobrecarga, sem leitura), estavel, idBalanca e lidoEm (ISO 8601, "
+        "UTC, "
+        "a hora em que a balança respondeu). Sempre 200: o estado da balança não é erro do "
+        "servidor. Responde da última leitura quando um monitor leu a balança dentro do seu "
+        "intervalo; senão lê a balança uma vez, sem novas tentativas",
+        std::nullopt,
+        {{200, "Leitura retornada", TipoLeituraResponse()}}}},
       {"GET",
        "/api/v1/balanca",
        t.GetBalanca,
@@ -210,7 +234,9 @@ OperacaoDocumentada OperacaoEventos() {
   return {"Balança",
           "Eventos de Peso",
           "Fluxo ao vivo do peso e do status da balança. Como server-sent events "
-          "(text/event-stream): \"event: peso\" com o mesmo corpo de GET /api/v1/peso e "
+          "(text/event-stream): \"event: peso\" com o mesmo corpo de GET /api/v1/leitura (os "
+          "membros de GET "
+          "/api/v1/peso seguidos de estavel, idBalanca e lidoEm) e "
           "\"event: status\" com {\"Status\":\"Conectado\"} ou {\"Status\":\"Desconectado\"}, "
           "cada um com \"id:\" crescente, o estado atual primeiro e uma linha de comentário a cada "
           "15 s. Com Upgrade: websocket, cada evento é uma mensagem de texto "
