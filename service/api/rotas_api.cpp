@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/regional.h"
 #include "service/api/pagina_monitor.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/compartilhado.h"
@@ -252,7 +251,12 @@ OperacaoDocumentada OperacaoEventos() {
 }
 
 void ResponderMonitor(const PedidoHttp&, RespostaHttp& resposta) {
-  resposta.Responder(200, PaginaMonitor(RegionalAtual()), "text/html; charset=utf-8");
+  resposta.Responder(200, PaginaMonitor(), "text/html; charset=utf-8");
+  resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
+}
+
+void ResponderCliente(const PedidoHttp&, RespostaHttp& resposta) {
+  resposta.Responder(200, ClienteNavegador(), "text/javascript; charset=utf-8");
   resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
 }
 
@@ -279,6 +283,7 @@ void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
   if (auto central = CentralEventos()) {
     servidor.RegistrarFluxo("/api/v1/peso/eventos", std::move(central), OperacaoEventos());
     servidor.Registrar("GET", "/monitor", ResponderMonitor, std::nullopt, Execucao::Imediata);
+    servidor.Registrar("GET", "/tarvex.js", ResponderCliente, std::nullopt, Execucao::Imediata);
   }
 }
 
