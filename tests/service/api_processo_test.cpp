@@ -132,6 +132,20 @@ TEST_F(ApiProcesso, LeituraComSeusFatosEmTodoEstadoDaBalanca) {
   }
 }
 
+// Run by hand, the service says where to open it: once, on stdout, after the port listens; a
+// reload that keeps the port says nothing more.
+TEST_F(ApiProcesso, EnderecosNoConsoleUmaVezAposEscutar) {
+  ASSERT_TRUE(Cliente(porta_).Get("/paramupdate"));
+  const std::string base = "http://127.0.0.1:" + std::to_string(porta_);
+  const std::string esperado = "ServiceTarvex ouvindo em " + base + "\n  Swagger UI:   " + base +
+                               "/swagger/doc/html\n  Peso ao vivo: " + base + "/monitor\n";
+  const std::string saida = servico_->Saida();
+  const auto onde = saida.find(esperado);
+  ASSERT_NE(onde, std::string::npos) << saida;
+  EXPECT_EQ(saida.find("ouvindo em", onde + esperado.size()), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("/console"), std::string::npos) << "no console is built";
+}
+
 TEST_F(ApiProcesso, ConfiguracaoPorRotasEErrosDoCorpo) {
   auto cliente = Cliente(porta_);
   auto balanca = cliente.Get("/api/v1/balanca");
