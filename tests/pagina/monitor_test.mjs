@@ -6,9 +6,10 @@
 //
 //   node monitor_test.mjs SERVICE SIMULATOR [--captura FILE.png]
 import { chromium } from "playwright-core";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer as servidorHttp } from "node:http";
+import { createServer as servidorHttps, get as getHttps } from "node:https";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -54,7 +55,18 @@ async function simulador(...opcoes) {
   };
 }
 
-async function servico(portaBalanca, extra = "", { porta, lang = "pt_BR.UTF-8" } = {}) {
+// Whether `url` answers /test; over HTTPS the test's own certificate is taken as it is.
+function responde(url) {
+  if (url.startsWith("http:")) return fetch(url + "/test").then(() => true);
+  return new Promise((resolve, reject) =>
+    getHttps(url + "/test", { rejectUnauthorized: false }, (r) => resolve(r.resume() && true)).on(
+      "error",
+      reject,
+    ),
+  );
+}
+
+async function servico(portaBalanca, extra = "", { porta, lang = "pt_BR.UTF-8", tls } = {}) {
   const pasta = mkdtempSync(path.join(tmpdir(), "tarvex-monitor-"));
   pastas.push(pasta);
   porta ??= await portaLivre();
@@ -69,10 +81,10 @@ async function servico(portaBalanca, extra = "", { porta, lang = "pt_BR.UTF-8" }
     stdio: "ignore",
   });
   processos.push(filho);
-  const url = `http://127.0.0.1:${porta}`;
+  const url = `${tls ? "https" : "http"}://127.0.0.1:${porta}`;
   for (let i = 0; i < 200; i++) {
     try {
-      await fetch(url + "/test");
+      await responde(url);
       return { url, filho, porta };
     } catch {}
     await new Promise((r) => setTimeout(r, 100));
@@ -90,6 +102,8 @@ async function navegador() {
     args: [
       "--headless",
       "--no-sandbox",
+      // The HTTPS check's certificate is made by the test; the shop's would be trusted instead.
+      "--ignore-certificate-errors",
       "--disable-gpu",
       "--disable-quic",
       "--no-first-run",
@@ -221,6 +235,48 @@ async function principal() {
       if (await caixa.locator("#cobrar").isEnabled()) falhar("cobrar sem conexão com o serviço");
     } finally {
       loja.close();
+    }
+
+    // An HTTPS page of another origin calls the service over HTTPS: the origin listed in
+    // OrigensPermitidas is served (with a preflight for the token's header), another is not.
+    const tls = mkdtempSync(path.join(tmpdir(), "tarvex-tls-"));
+    pastas.push(tls);
+    execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+      "-keyout", path.join(tls, "chave.pem"), "-out", path.join(tls, "cert.pem"),
+      "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"], { stdio: "ignore" });
+    const credenciais = {
+      key: readFileSync(path.join(tls, "chave.pem")),
+      cert: readFileSync(path.join(tls, "cert.pem")),
+    };
+    const pagina4Html = (servicoUrl) =>
+      `<!DOCTYPE html><p id="r">...</p><script type="module">
+        const r = await fetch("${servicoUrl}/api/v1/leitura", { headers: { Authorization: "Bearer s3gr3d0" } })
+          .then((x) => x.json()).then((l) => "peso " + l.peso, (e) => "falhou " + e);
+        document.getElementById("r").textContent = r;
+      </script>`;
+    let servicoHttps = "";
+    const nuvem = servidorHttps(credenciais, (_, r) =>
+      r.writeHead(200, { "Content-Type": "text/html" }).end(pagina4Html(servicoHttps)),
+    );
+    await new Promise((r) => nuvem.listen(0, "127.0.0.1", r));
+    try {
+      const origem = `https://127.0.0.1:${nuvem.address().port}`;
+      const { url: url4 } = await servico(
+        outra.porta,
+        `TokenAPI=s3gr3d0\nCertificadoTLS=${path.join(tls, "cert.pem")}\n` +
+          `ChaveTLS=${path.join(tls, "chave.pem")}\nOrigensPermitidas=${origem}\n`,
+        { tls: true },
+      );
+      servicoHttps = url4;
+      const pagina4 = await browser.newPage();
+      await pagina4.goto(origem + "/");
+      await texto(pagina4, "#r", "peso 4.5");
+      // The same page from an origin the list does not name is refused.
+      const outraOrigem = await browser.newPage();
+      await outraOrigem.goto(origem.replace("127.0.0.1", "localhost") + "/");
+      await texto(outraOrigem, "#r", "falhou");
+    } finally {
+      nuvem.close();
     }
   } finally {
     await browser.close();
