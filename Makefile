@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo
 # The model the demo's simulated scale plays (`make run MODELO=36`); the Toledo (2) when unset.
 MODELO ?=
+# The demo's HTTP port (`make run PORTA=8080`); 50994 when unset.
+PORTA ?=
 # Seconds each fuzz target runs in `make fuzz` (four targets: ten minutes in all by default).
 FUZZ_SECONDS ?= 150
 FUZZ_TARGETS := interpretacao ini cadastro json_escrita
@@ -20,7 +22,7 @@ build: setup
 	@cmake --build --preset debug -j $(JOBS)
 
 run: build
-	@$(if $(MODELO),TARVEX_MODELO=$(MODELO)) scripts/demo.sh "$(DEMO_DIR)"
+	@$(if $(MODELO),TARVEX_MODELO=$(MODELO)) $(if $(PORTA),TARVEX_PORTA=$(PORTA)) scripts/demo.sh "$(DEMO_DIR)"
 
 test: test-plain test-asan test-tsan test-fuzz test-windows
 

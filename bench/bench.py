@@ -22,6 +22,7 @@ from pathlib import Path
 
 import figura_conexoes
 import figura_eventos
+import figura_leitura
 import figura_leitura_rapida
 import figura_lentas
 import figura_linhas_sem_fim
@@ -49,6 +50,7 @@ FIGURAS = {
     "conexoes": figura_conexoes,
     "leitura_rapida": figura_leitura_rapida,
     "mqtt": figura_mqtt,
+    "leitura": figura_leitura,
 }
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]

@@ -80,7 +80,7 @@ def servico(bancada, b, nome, simulador, servico_extra=None, webhook=None, balan
 
 
 def dado_peso(kg):
-    return ('data: {"peso":' + (f"{kg:g}") + "}\n\n").encode()
+    return ('data: {"peso":' + (f"{kg:g}") + ",").encode()
 
 
 def latencia(bancada, b, amostras):

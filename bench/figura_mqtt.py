@@ -67,7 +67,7 @@ class Assinante:
                 momento, t, c = self.fila.get(timeout=max(0.01, limite - time.monotonic()))
             except queue.Empty:
                 break
-            if t == topico and c == corpo:
+            if t == topico and peso_de(c) == corpo:
                 return momento
         raise FalhaBench(f"{topico} {corpo} não chegou")
 
@@ -94,6 +94,17 @@ def secoes(porta_api, simulador, id_balanca, mqtt):
 
 def corpo_peso(peso):
     return json.dumps({"peso": peso}, separators=(",", ":"))
+
+
+def peso_de(corpo):
+    """A weight event's body without the reading's facts (idBalanca, lidoEm...)."""
+    try:
+        dados = json.loads(corpo)
+    except ValueError:
+        return corpo
+    if not isinstance(dados, dict) or "peso" not in dados:
+        return corpo
+    return corpo_peso(dados["peso"])
 
 
 def latencia(programas, pasta, amostras):
@@ -158,7 +169,7 @@ def frota(programas, pasta, rodadas, fora_s):
         for _, topico, corpo in recebidas:
             ultimos[topico] = corpo
         entregues = len(recebidas)
-        todas = all(ultimos.get(f"tarvex/b{i}/peso") == corpo_peso(1 + rodadas)
+        todas = all(peso_de(ultimos.get(f"tarvex/b{i}/peso", "")) == corpo_peso(1 + rodadas)
                     for i in range(SERVICOS))
         com_mqtt = [rss_kib(s.pid) for s in servicos]
 

@@ -296,6 +296,14 @@ QWidget* TfrmTelaConfig::CriarAbaWebhook() {
   linha(edEndpointPeso, "edEndpointPeso", "Endpoint para Envio do Peso");
   linha(edEndpointStatus, "edEndpointStatus", "Endpoint para Envio do Status");
   linha(edTokenWebHook, "edTokenWebHook", "Token Autenticação");
+  // A secret like the API token and the MQTT password: shown only when asked.
+  edTokenWebHook->setEchoMode(QLineEdit::Password);
+  auto* mostrar = new QCheckBox(QString::fromUtf8("Mostrar token"), tsWebhook);
+  mostrar->setObjectName(QStringLiteral("cbMostrarTokenWebHook"));
+  grade->addWidget(mostrar, grade->rowCount(), 1);
+  connect(mostrar, &QCheckBox::toggled, this, [this](bool visivel) {
+    edTokenWebHook->setEchoMode(visivel ? QLineEdit::Normal : QLineEdit::Password);
+  });
   grade->setRowStretch(grade->rowCount(), 1);
   grade->setColumnStretch(1, 1);
   return tsWebhook;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -18,6 +20,7 @@
 #include "service/api/salvar_config.h"
 #include "service/balanca/balanca.h"
 #include "service/http/servidor_http.h"
+#include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
 #include "service/nucleo/estado.h"
 #include "service/nucleo/metricas.h"
@@ -253,12 +256,52 @@ RespostaApi Mensagem(const char* texto) {
           ObjetoJson().Texto("mensagem", texto).Escrever(FormaJson::ApiEscapada)};
 }
 
+// A monitor's readings come one interval apart plus the read itself (the protocol's pause, up to
+// 600 ms): a reading this much older than the interval is still the monitor's latest.
+constexpr std::chrono::milliseconds kFolgaDaLeitura{1000};
+
+// How old a reading of the hub may be and still be the scale's state: the longest interval of the
+// readers that feed it now (the manual monitor, the component's own monitoring, the live
+// stream's reader) and the read's own time; nothing is fresh when none feeds it.
+std::optional<std::chrono::milliseconds> IdadeMaximaDaLeitura(const CentralLeituras& central) {
+  const TConfigService service = ConfigService.Copia();
+  const TConfigBalanca balanca = ConfigBalanca.Copia();
+  int ms = 0;
+  if (service.MonitorarBalancaManual) ms = std::max(ms, service.IntervaloLeituraPesoMonitoraManual);
+  if (balanca.MonitorarBalanca) ms = std::max(ms, balanca.IntervaloMonitorarMs);
+  if (central.Assinantes() > 0) ms = std::max(ms, service.IntervaloEventosMs);
+  if (!service.MonitorarBalancaManual && !balanca.MonitorarBalanca && central.Assinantes() == 0)
+    return std::nullopt;
+  return std::chrono::milliseconds(ms) + kFolgaDaLeitura;
+}
+
+std::optional<Leitura> LeituraRecenteDaCentral(const std::shared_ptr<CentralLeituras>& central) {
+  if (!central) return std::nullopt;
+  const auto idadeMaxima = IdadeMaximaDaLeitura(*central);
+  auto leitura = central->UltimaLeitura();
+  if (!idadeMaxima || !leitura || std::chrono::system_clock::now() - leitura->LidoEm > *idadeMaxima)
+    return std::nullopt;
+  return leitura;
+}
+
 }  // namespace
 
 RespostaApi TPesoController::GetPeso(std::stop_token desistencia) {
   auto balanca = BalancaService.Obter();
   return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true, std::move(desistencia))
                                 : kSemLeitura);
+}
+
+RespostaApi TPesoController::GetLeitura() {
+  auto central = CentralEventos();
+  if (auto recente = LeituraRecenteDaCentral(central)) return RespostaDaLeitura(*recente);
+  std::optional<Leitura> lida;
+  if (auto balanca = BalancaService.Obter())
+    lida = balanca->LerLeitura(std::chrono::milliseconds(ConfigBalanca.Copia().TimeOutLePeso));
+  // The scale busy in another exchange for longer than a read: its last known state, whose
+  // lidoEm tells how old it is.
+  if (!lida && central) lida = central->UltimaLeitura();
+  return RespostaDaLeitura(lida ? *lida : LeituraDeAgora(kSemLeitura));
 }
 
 RespostaApi TBalancaController::GetBalanca() {
@@ -380,6 +423,7 @@ TratadoresApi TratadoresDoServico(std::function<void()> recarregar) {
     RespostaApi r = TPesoController::GetPeso(pedido.Desistencia);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
+  t.GetLeitura = Tratador(&TPesoController::GetLeitura);
   t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
   t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
   t.GetService = Tratador(&TServiceController::GetService);

@@ -20,6 +20,9 @@ class CorpoNaoObjeto : public std::runtime_error {
 struct TPesoController {
   // `desistencia`: the read gives up once it is asked, before the next attempt.
   static RespostaApi GetPeso(std::stop_token desistencia = {});
+  // The reading with its facts, always 200: from the hub when a monitor read the scale within
+  // its interval, otherwise one read of the scale.
+  static RespostaApi GetLeitura();
 };
 
 struct TBalancaController {

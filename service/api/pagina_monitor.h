@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "base/regional.h"
-
 namespace tarvex {
 
 // The live weight page: plain HTML, CSS and JavaScript that subscribe to the stream of weights,
-// with the separators of `regional` for the numbers it shows. Nothing comes from elsewhere.
-std::string PaginaMonitor(const Regional& regional);
+// which formats the numbers with the browser's own pt-BR rules. Nothing comes from elsewhere.
+std::string PaginaMonitor();
+// The browser client that the page uses, for any point-of-sale page: an ES module.
+std::string ClienteNavegador();
 
 }  // namespace tarvex

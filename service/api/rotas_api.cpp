@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/regional.h"
 #include "service/api/pagina_monitor.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/compartilhado.h"
@@ -23,6 +22,16 @@ Compartilhado<TratadoresApi> TratadoresDaApi;
 
 TipoDocumentado TipoPesoResponse() {
   return {"TPesoResponse", {{"Peso", TipoJson::Real}}};
+}
+
+TipoDocumentado TipoLeituraResponse() {
+  return {"TLeituraResponse",
+          {{"peso", TipoJson::Real},
+           {"codigo", TipoJson::Inteiro},
+           {"erro", TipoJson::Texto},
+           {"estavel", TipoJson::Logico},
+           {"idBalanca", TipoJson::Texto},
+           {"lidoEm", TipoJson::Texto}}};
 }
 
 TipoDocumentado TipoBalancaResponse() {
@@ -82,6 +91,20 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Retorna o peso lido da balança",
         std::nullopt,
         {{200, "Peso retornado com sucesso", peso}, {500, "Erro interno ao ler o peso", {}}}}},
+      {"GET",
+       "/api/v1/leitura",
+       t.GetLeitura,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Obter Leitura",
+        "Retorna a leitura da balança com seus fatos: peso (kg) quando há peso, ou codigo e erro "
+        "(instável, negativo, sobrecarga, sem leitura), estavel, idBalanca e lidoEm (ISO 8601, "
+        "UTC, "
+        "a hora em que a balança respondeu). Sempre 200: o estado da balança não é erro do "
+        "servidor. Responde da última leitura quando um monitor leu a balança dentro do seu "
+        "intervalo; senão lê a balança uma vez, sem novas tentativas",
+        std::nullopt,
+        {{200, "Leitura retornada", TipoLeituraResponse()}}}},
       {"GET",
        "/api/v1/balanca",
        t.GetBalanca,
@@ -210,7 +233,9 @@ OperacaoDocumentada OperacaoEventos() {
   return {"Balança",
           "Eventos de Peso",
           "Fluxo ao vivo do peso e do status da balança. Como server-sent events "
-          "(text/event-stream): \"event: peso\" com o mesmo corpo de GET /api/v1/peso e "
+          "(text/event-stream): \"event: peso\" com o mesmo corpo de GET /api/v1/leitura (os "
+          "membros de GET "
+          "/api/v1/peso seguidos de estavel, idBalanca e lidoEm) e "
           "\"event: status\" com {\"Status\":\"Conectado\"} ou {\"Status\":\"Desconectado\"}, "
           "cada um com \"id:\" crescente, o estado atual primeiro e uma linha de comentário a cada "
           "15 s. Com Upgrade: websocket, cada evento é uma mensagem de texto "
@@ -226,7 +251,12 @@ OperacaoDocumentada OperacaoEventos() {
 }
 
 void ResponderMonitor(const PedidoHttp&, RespostaHttp& resposta) {
-  resposta.Responder(200, PaginaMonitor(RegionalAtual()), "text/html; charset=utf-8");
+  resposta.Responder(200, PaginaMonitor(), "text/html; charset=utf-8");
+  resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
+}
+
+void ResponderCliente(const PedidoHttp&, RespostaHttp& resposta) {
+  resposta.Responder(200, ClienteNavegador(), "text/javascript; charset=utf-8");
   resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
 }
 
@@ -253,6 +283,7 @@ void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
   if (auto central = CentralEventos()) {
     servidor.RegistrarFluxo("/api/v1/peso/eventos", std::move(central), OperacaoEventos());
     servidor.Registrar("GET", "/monitor", ResponderMonitor, std::nullopt, Execucao::Imediata);
+    servidor.Registrar("GET", "/tarvex.js", ResponderCliente, std::nullopt, Execucao::Imediata);
   }
 }
 

@@ -19,6 +19,7 @@ struct TratadoresApi {
   TratadorHttp GetMqtt;
   TratadorHttp CadastrarMqtt;
   TratadorHttp GetMetricas;
+  TratadorHttp GetLeitura;
 };
 
 // The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.

@@ -1,6 +1,7 @@
 #include "service/aplicacao/server_initializer.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 
@@ -65,6 +66,30 @@ void DesligarServidor(ServidorHttp& servidor, int porta) {
             " não é válida e nenhuma porta será escutada.");
 }
 
+// Where to open the service from this machine: the address it listens on, or the loopback when
+// it listens on every interface.
+std::string EnderecoLocal(const ConfiguracaoEscuta& escuta) {
+  const std::string& e = escuta.Endereco;
+  const std::string host = e.empty() || e == "0.0.0.0" || e == "::" ? "127.0.0.1"
+                           : e.find(':') != std::string::npos       ? "[" + e + "]"
+                                                                    : e;
+  return (escuta.Tls() ? "https://" : "http://") + host + ":" + std::to_string(escuta.Porta);
+}
+
+// For whoever started the service by hand: said once, on stdout, once the port listens.
+void AnunciarEnderecos(const ConfiguracaoEscuta& escuta) {
+  static std::once_flag anunciado;
+  std::call_once(anunciado, [&] {
+    const std::string base = EnderecoLocal(escuta);
+    std::printf(
+        "ServiceTarvex ouvindo em %s\n"
+        "  Swagger UI:   %s/swagger/doc/html\n"
+        "  Peso ao vivo: %s/monitor\n",
+        base.c_str(), base.c_str(), base.c_str());
+    std::fflush(stdout);
+  });
+}
+
 }  // namespace
 
 void StartServer(int porta) {
@@ -76,6 +101,7 @@ void StartServer(int porta) {
   if (porta <= 0) return;
   InitializeAPIs(*servidor, TratadoresApiDefinidos());
   IniciarServidor(porta);
+  if (PortaServRun == porta) AnunciarEnderecos(EscutaEmUso.Copia());
 }
 
 void StopServer() {

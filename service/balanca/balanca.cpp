@@ -277,6 +277,32 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   return resultado;
 }
 
+std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds espera) {
+  LeituraEmCurso leitura(FLeiturasEmCurso);
+  std::unique_lock trava(FTroca, std::defer_lock);
+  if (!trava.try_lock_for(espera)) return std::nullopt;
+  const bool monitorava = FBalanca->MonitorarBalanca();
+  FBalanca->MonitorarBalanca(false);
+  FBalanca->OnLePeso(nullptr);
+  double resultado = kSemLeitura;
+  try {
+    Avisos semAvisos;
+    if (ConectarTravado({}, semAvisos))
+      resultado = LerDaBalanca(ConfigBalanca.Copia().TimeOutLePeso);
+  } catch (const std::exception&) {
+    resultado = kSemLeitura;
+  }
+  const Leitura lida = PublicarPeso(resultado);
+  if (resultado == kSemLeitura)
+    DesconectarTravado();
+  else
+    ConfigBalanca.Alterar(
+        [&](TConfigBalanca& b) { b.Ocupacao = resultado == 0 ? "livre" : "ocupado"; });
+  FBalanca->MonitorarBalanca(monitorava);
+  ConfigurarEventoLePeso();
+  return lida;
+}
+
 double TBalancaService::LerDaBalanca(int MillisecTimeOut) {
   const auto inicio = std::chrono::steady_clock::now();
   double peso = kSemLeitura;

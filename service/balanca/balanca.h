@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "base/configuracao.h"
 #include "scale/tvx_bal.h"
 #include "service/nucleo/compartilhado.h"
+#include "service/nucleo/respostas.h"
 
 namespace tarvex {
 
@@ -73,6 +75,9 @@ class TBalancaService {
                  std::stop_token desistencia = {});
   double LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog);
   bool TestarPortaBalanca();
+  // One attempt, no pause: the scale is opened when it is not, read once, and closed again when
+  // it gave no reading. Nothing when another exchange keeps the scale longer than `espera`.
+  std::optional<Leitura> LerLeitura(std::chrono::milliseconds espera);
   // One read for the live stream, on an open scale only (the watchdog opens it): one attempt,
   // no pause. Nothing when the scale is closed or the read missed; after QtdTentativasLeituraErro
   // misses in a row, the no-reading code, and the scale is closed as a weight request would.
@@ -117,7 +122,7 @@ class TBalancaService {
   void EnviarAvisos(const Avisos& avisos) const;
 
   const SaidasDaBalanca FSaidas;
-  std::mutex FTroca;
+  std::timed_mutex FTroca;
   std::atomic<bool> FEncerrando{false};
   std::atomic<int> FLeiturasEmCurso{0};
   std::string FRespostaBal;

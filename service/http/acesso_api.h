@@ -13,8 +13,8 @@
 
 namespace tarvex {
 
-// The API document, its page and the page's files, and the live weight page: served to anyone,
-// so a browser can open the pages, which ask for the token themselves.
+// The API document, its page and the page's files, the live weight page and its browser client:
+// served to anyone, so a browser can open the pages, which ask for the token themselves.
 bool CaminhoLivre(std::string_view caminho);
 
 // Compares every byte whatever the first difference, so the time taken tells nothing of how much

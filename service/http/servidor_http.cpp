@@ -463,6 +463,11 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     cors_ = cors.cabecalhos;
     if (cors.recusada) return Responder(OrigemRecusada());
     if (metodo_ == "OPTIONS") {
+      // Chromium asks before a page on the internet reaches a service on the shop's network:
+      // only an origin that OrigensPermitidas lists may.
+      if (!escuta_.cors.Aberta() && OrigemDoPedido(pedido) &&
+          beast::iequals(pedido["Access-Control-Request-Private-Network"], "true"))
+        cors_ += "Access-Control-Allow-Private-Network: true\r\n";
       RespostaHttp vazia;
       vazia.Status = 204;
       return Responder(std::move(vazia));

@@ -75,10 +75,11 @@ void Assinatura::Entregar(const EventoPtr& evento) {
 
 CentralLeituras::CentralLeituras(LimitesCentral limites) : limites_(limites) {}
 
-EventoPtr CentralLeituras::Criar(TipoEvento tipo, std::string dados) {
+EventoPtr CentralLeituras::Criar(TipoEvento tipo, std::string dados, bool renovacao) {
   auto evento = std::make_shared<EventoLeitura>();
   evento->Id = proximoId_++;
   evento->Tipo = tipo;
+  evento->Renovacao = renovacao;
   const std::string nome = NomeDoEvento(tipo);
   evento->TextoSse =
       "id: " + std::to_string(evento->Id) + "\nevent: " + nome + "\ndata: " + dados + "\n\n";
@@ -91,18 +92,36 @@ void CentralLeituras::Difundir(const EventoPtr& evento) {
   for (const auto& assinatura : assinaturas_) assinatura->Entregar(evento);
 }
 
-void CentralLeituras::PublicarPeso(double peso) {
+void CentralLeituras::PublicarLeitura(const Leitura& leitura) {
+  const double peso = leitura.Peso;
   const double margem = ConfigBalanca.Copia().MargemToleranciaPesoKG;
   std::lock_guard trava(mutex_);
+  ultimaLeitura_ = leitura;
   if (ultimoPeso_) {
     const double ultimo = *ultimoPeso_;
     const bool mudou =
         EhCodigo(peso) || EhCodigo(ultimo) ? peso != ultimo : std::fabs(peso - ultimo) > margem;
-    if (!mudou) return;
+    if (!mudou) {
+      if (leitura.LidoEm - lidoEmEvento_ < kRenovacaoLeitura) return;
+      lidoEmEvento_ = leitura.LidoEm;
+      eventoPeso_ = Criar(TipoEvento::Peso, RespostaDaLeitura(leitura).corpo, true);
+      Difundir(eventoPeso_);
+      return;
+    }
   }
   ultimoPeso_ = peso;
-  eventoPeso_ = Criar(TipoEvento::Peso, RespostaDoPeso(peso).corpo);
+  lidoEmEvento_ = leitura.LidoEm;
+  eventoPeso_ = Criar(TipoEvento::Peso, RespostaDaLeitura(leitura).corpo);
   Difundir(eventoPeso_);
+}
+
+void CentralLeituras::PublicarPeso(double peso) {
+  PublicarLeitura(LeituraDeAgora(peso));
+}
+
+std::optional<Leitura> CentralLeituras::UltimaLeitura() const {
+  std::lock_guard trava(mutex_);
+  return ultimaLeitura_;
 }
 
 void CentralLeituras::PublicarStatus(const std::string& status) {
@@ -129,6 +148,11 @@ std::shared_ptr<Assinatura> CentralLeituras::Assinar(bool doServico) {
     if (!doServico && assinaturas_.size() - doServico_ >= limites_.assinantes) return nullptr;
     assinatura->doServico_ = doServico;
     if (doServico) ++doServico_;
+    // The state told long ago is still the state, but a screen must see when it was last read.
+    if (eventoPeso_ && ultimaLeitura_ && ultimaLeitura_->LidoEm != lidoEmEvento_) {
+      lidoEmEvento_ = ultimaLeitura_->LidoEm;
+      eventoPeso_ = Criar(TipoEvento::Peso, RespostaDaLeitura(*ultimaLeitura_).corpo);
+    }
     std::vector<EventoPtr> atuais;
     if (eventoStatus_) atuais.push_back(eventoStatus_);
     if (eventoPeso_) atuais.push_back(eventoPeso_);
@@ -163,8 +187,14 @@ std::shared_ptr<CentralLeituras> CentralEventos() {
   return Central.Obter();
 }
 
-void PublicarPeso(double peso) {
-  if (auto central = Central.Obter()) central->PublicarPeso(peso);
+Leitura LeituraDeAgora(double peso) {
+  return {peso, ConfigBalanca.Copia().IdBalanca, std::chrono::system_clock::now()};
+}
+
+Leitura PublicarPeso(double peso) {
+  Leitura leitura = LeituraDeAgora(peso);
+  if (auto central = Central.Obter()) central->PublicarLeitura(leitura);
+  return leitura;
 }
 
 void PublicarStatus(const std::string& status) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "service/nucleo/respostas.h"
+
 namespace tarvex {
 
 enum class TipoEvento { Peso, Status };
@@ -21,7 +24,9 @@ enum class TipoEvento { Peso, Status };
 struct EventoLeitura {
   std::uint64_t Id = 0;
   TipoEvento Tipo = TipoEvento::Peso;
-  // The JSON object the event carries: the body GET "/api/v1/peso" would answer, or
+  // The weight told before, read again: a screen sees that the scale is still being read.
+  bool Renovacao = false;
+  // The JSON object the event carries: the body GET "/api/v1/leitura" would answer, or
   // {"Status":...}.
   std::string Dados;
   // "id: ..\nevent: ..\ndata: ..\n\n"
@@ -65,6 +70,8 @@ class Assinatura {
   bool doServico_ = false;
 };
 
+inline constexpr std::chrono::seconds kRenovacaoLeitura{1};
+
 struct LimitesCentral {
   // The live streams' subscribers; the service's own (MQTT) have places of their own beside them.
   std::size_t assinantes = 256;
@@ -75,13 +82,16 @@ struct LimitesCentral {
 // The hub of the scale's readings: every reading the service makes and every change of the
 // connection status comes here. It remembers the last state and tells its subscribers what
 // changed: a weight beyond MargemToleranciaPesoKG from the last one told, a code that differs
-// from the last, or another status. Nothing it does waits: a reading thread that publishes
-// costs one append per subscriber.
+// from the last, or another status; and, while the scale is being read, the same state again
+// at most once per kRenovacaoLeitura with its new time. Nothing it does waits: a reading thread
+// that publishes costs one append per subscriber.
 class CentralLeituras {
  public:
   explicit CentralLeituras(LimitesCentral limites = {});
 
-  // A reading in kilograms, or a negative weight code.
+  // A reading in kilograms or a negative weight code, with its facts.
+  void PublicarLeitura(const Leitura& leitura);
+  // The same for a reading made now.
   void PublicarPeso(double peso);
   // "Conectado" or "Desconectado".
   void PublicarStatus(const std::string& status);
@@ -95,11 +105,14 @@ class CentralLeituras {
   void Cancelar(const std::shared_ptr<Assinatura>& assinatura);
   std::size_t Assinantes() const { return quantos_.load(); }
 
+  // The last reading published, told or not (a weight within the margin is not told again).
+  std::optional<Leitura> UltimaLeitura() const;
+
   // Waits until there is a subscriber; false when `parada` was requested first.
   bool AguardarAssinante(std::stop_token parada);
 
  private:
-  EventoPtr Criar(TipoEvento tipo, std::string dados);
+  EventoPtr Criar(TipoEvento tipo, std::string dados, bool renovacao = false);
   std::shared_ptr<Assinatura> Assinar(bool doServico);
   void Difundir(const EventoPtr& evento);
 
@@ -112,6 +125,9 @@ class CentralLeituras {
   std::atomic<std::size_t> quantos_{0};
   std::uint64_t proximoId_ = 1;
   std::optional<double> ultimoPeso_;
+  std::optional<Leitura> ultimaLeitura_;
+  // When the reading in eventoPeso_ was made: a new subscriber gets the last reading's time.
+  std::chrono::system_clock::time_point lidoEmEvento_;
   std::string ultimoStatus_;
   EventoPtr eventoPeso_;
   EventoPtr eventoStatus_;
@@ -121,7 +137,10 @@ class CentralLeituras {
 // while there is none (the scale service on its own, as its tests use it).
 void DefinirCentralEventos(std::shared_ptr<CentralLeituras> central);
 std::shared_ptr<CentralLeituras> CentralEventos();
-void PublicarPeso(double peso);
+// A reading of the configured scale made now.
+Leitura LeituraDeAgora(double peso);
+// The reading made of `peso` now, for the configured scale; published to the hub when there is one.
+Leitura PublicarPeso(double peso);
 void PublicarStatus(const std::string& status);
 
 }  // namespace tarvex

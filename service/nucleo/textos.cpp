@@ -1,5 +1,6 @@
 #include "service/nucleo/textos.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "base/executavel.h"
@@ -29,6 +30,31 @@ RespostaApi RespostaDoPeso(double peso) {
     return {200, "application/json", TPesoResponse{peso}.ToJSON().Escrever(FormaJson::ApiEscapada)};
   return {500, "application/json",
           CriarErroAPI(static_cast<std::int32_t>(peso)).ToJSON().Escrever(FormaJson::ApiEscapada)};
+}
+
+std::string DataHoraIso(std::chrono::system_clock::time_point momento) {
+  using namespace std::chrono;
+  const auto ms = floor<milliseconds>(momento);
+  const auto dia = floor<days>(ms);
+  const year_month_day data{dia};
+  const hh_mm_ss hora{ms - dia};
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(data.year()), static_cast<unsigned>(data.month()),
+                static_cast<unsigned>(data.day()), static_cast<int>(hora.hours().count()),
+                static_cast<int>(hora.minutes().count()), static_cast<int>(hora.seconds().count()),
+                static_cast<int>(hora.subseconds().count()));
+  return texto;
+}
+
+RespostaApi RespostaDaLeitura(const Leitura& leitura) {
+  const bool temPeso = leitura.Peso >= 0;
+  ObjetoJson corpo = temPeso ? TPesoResponse{leitura.Peso}.ToJSON()
+                             : CriarErroAPI(static_cast<std::int32_t>(leitura.Peso)).ToJSON();
+  corpo.Logico("estavel", temPeso)
+      .Texto("idBalanca", leitura.IdBalanca)
+      .Texto("lidoEm", DataHoraIso(leitura.LidoEm));
+  return {200, "application/json", corpo.Escrever(FormaJson::ApiEscapada)};
 }
 
 }  // namespace tarvex

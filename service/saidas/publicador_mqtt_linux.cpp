@@ -343,6 +343,8 @@ void PublicadorMqtt::TratarEventos() {
   const bool conectado = anunciada_;
   for (auto eventos = assinatura_->Retirar(); !eventos.empty(); eventos = assinatura_->Retirar()) {
     for (const EventoPtr& evento : eventos) {
+      // A retained topic already holds that state; a dashboard needs no heartbeat of it.
+      if (evento->Renovacao) continue;
       const bool peso = evento->Tipo == TipoEvento::Peso;
       (peso ? ultimoPeso_ : ultimoStatus_) = evento;
       if (conectado) {

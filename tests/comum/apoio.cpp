@@ -190,4 +190,13 @@ std::string Processo::Saida() const {
   return LerArquivo(saida_);
 }
 
+std::string SemFatos(const std::string& corpo) {
+  const auto inicio = corpo.find(",\"estavel\":");
+  const auto fim = corpo.find("\"lidoEm\":\"", inicio);
+  if (inicio == std::string::npos || fim == std::string::npos) return corpo;
+  const auto fecha = corpo.find('"', fim + 10);
+  if (fecha == std::string::npos) return corpo;
+  return corpo.substr(0, inicio) + corpo.substr(fecha + 1);
+}
+
 }  // namespace tarvex::teste

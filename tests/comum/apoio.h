@@ -73,6 +73,10 @@ pid_t Lancar(const std::vector<std::string>& argumentos,
 // The path of one of the project's programs.
 std::string Programa(const std::string& nome);
 
+// A reading's body without the facts that follow its weight or code ("estavel", "idBalanca",
+// "lidoEm"), which vary with the clock: what GET /api/v1/peso would answer for it.
+std::string SemFatos(const std::string& corpo);
+
 // A child process with its standard output and error going to a file. Killed at the end of
 // the test when still running.
 class Processo {

@@ -63,6 +63,7 @@ const std::vector<Controle> kWebhook = {
     {"edEndpointPeso", "Endpoint para Envio do Peso"},
     {"edEndpointStatus", "Endpoint para Envio do Status"},
     {"edTokenWebHook", "Token Autenticação"},
+    {"cbMostrarTokenWebHook", "Mostrar token"},
 };
 
 QStringList Itens(QComboBox* lista) {
@@ -213,6 +214,22 @@ class TesteJanela : public QObject {
   // Nothing is cut or pushed out of the fixed window: every control and label of each tab gets
   // at least the size it asks for, inside its page, and the "Balança" tab keeps room beside the
   // scale parameters for the scale test panel.
+  // The webhook's token is a secret like the API token: masked until the operator asks to see it.
+  void TokensMascaradosAteMostrar() {
+    PastaTemporaria pasta;
+    Tela tela(pasta.Caminho());
+    const std::pair<const char*, const char*> tokens[] = {
+        {"edTokenWebHook", "cbMostrarTokenWebHook"}, {"edTokenAPI", "cbMostrarToken"}};
+    for (const auto& [campo, caixa] : tokens) {
+      auto* token = tela.Achar<QLineEdit>(campo);
+      QCOMPARE(token->echoMode(), QLineEdit::Password);
+      tela.Achar<QCheckBox>(caixa)->setChecked(true);
+      QCOMPARE(token->echoMode(), QLineEdit::Normal);
+      tela.Achar<QCheckBox>(caixa)->setChecked(false);
+      QCOMPARE(token->echoMode(), QLineEdit::Password);
+    }
+  }
+
   void CadaAbaCabeNaJanela() {
     PastaTemporaria pasta;
     Tela tela(pasta.Caminho());

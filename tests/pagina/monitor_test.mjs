@@ -1,17 +1,22 @@
 // The live weight page in a real browser (Debian's chromium driven by playwright-core): the
-// service on a simulated Toledo under a comma locale, the page follows the simulator's weight and
-// status; with a token, the page asks for it once and then shows the weight.
+// service on a simulated Toledo under the C.UTF-8 locale (a point as decimal separator), the page
+// follows the simulator's weight and status with the browser's pt-BR separators; with a token,
+// the page asks for it once and then shows the weight; with the service killed, no weight is
+// shown as current, and when it is back the weight returns by itself.
 //
 //   node monitor_test.mjs SERVICE SIMULATOR [--captura FILE.png]
 import { chromium } from "playwright-core";
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer as servidorHttp } from "node:http";
+import { createServer as servidorHttps, get as getHttps } from "node:https";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 
 const [servicoExe, simuladorExe, ...resto] = process.argv.slice(2);
+const integracaoMd = new URL("../../docs/integracao.md", import.meta.url);
 const captura = resto[0] === "--captura" ? resto[1] : null;
 const processos = [];
 const pastas = [];
@@ -50,10 +55,21 @@ async function simulador(...opcoes) {
   };
 }
 
-async function servico(portaBalanca, extra = "") {
+// Whether `url` answers /test; over HTTPS the test's own certificate is taken as it is.
+function responde(url) {
+  if (url.startsWith("http:")) return fetch(url + "/test").then(() => true);
+  return new Promise((resolve, reject) =>
+    getHttps(url + "/test", { rejectUnauthorized: false }, (r) => resolve(r.resume() && true)).on(
+      "error",
+      reject,
+    ),
+  );
+}
+
+async function servico(portaBalanca, extra = "", { porta, lang = "pt_BR.UTF-8", tls } = {}) {
   const pasta = mkdtempSync(path.join(tmpdir(), "tarvex-monitor-"));
   pastas.push(pasta);
-  const porta = await portaLivre();
+  porta ??= await portaLivre();
   writeFileSync(
     path.join(pasta, "config.ini"),
     `[Service]\nPorta=${porta}\nAtivarLog=S\nIntervaloVerificaBalanca=1000\n${extra}` +
@@ -61,15 +77,15 @@ async function servico(portaBalanca, extra = "") {
       `QtdTentativasLeituraErro=2\nIntervaloTentativasLeitura=100\n`,
   );
   const filho = spawn(servicoExe, ["--dir", pasta], {
-    env: { ...process.env, LANG: "pt_BR.UTF-8", LC_ALL: "pt_BR.UTF-8" },
+    env: { ...process.env, LANG: lang, LC_ALL: lang },
     stdio: "ignore",
   });
   processos.push(filho);
-  const url = `http://127.0.0.1:${porta}`;
+  const url = `${tls ? "https" : "http"}://127.0.0.1:${porta}`;
   for (let i = 0; i < 200; i++) {
     try {
-      await fetch(url + "/test");
-      return { url, filho };
+      await responde(url);
+      return { url, filho, porta };
     } catch {}
     await new Promise((r) => setTimeout(r, 100));
   }
@@ -86,6 +102,8 @@ async function navegador() {
     args: [
       "--headless",
       "--no-sandbox",
+      // The HTTPS check's certificate is made by the test; the shop's would be trusted instead.
+      "--ignore-certificate-errors",
       "--disable-gpu",
       "--disable-quic",
       "--no-first-run",
@@ -113,16 +131,20 @@ async function principal() {
   const browser = await navegador();
   try {
     const balanca = await simulador("--peso", "1.25");
-    const { url } = await servico(balanca.porta);
+    const { url, filho: primeiro } = await servico(balanca.porta, "", { lang: "C.UTF-8" });
     const pagina = await browser.newPage();
     await pagina.setViewportSize({ width: 900, height: 560 });
     const externos = [];
     pagina.on("request", (r) => r.url().startsWith(url) || externos.push(r.url()));
     await pagina.goto(url + "/monitor");
-    await texto(pagina, "#status", "Conectado");
+    await texto(pagina, "#status", "Balança conectada");
     await texto(pagina, "#peso", "1,250");
+    await texto(pagina, "#balanca", "Caixa 1");
+    const largura = await pagina.locator(".painel").evaluate((e) => e.offsetWidth);
     await balanca.comando("peso 12,5");
     await texto(pagina, "#peso", "12,500");
+    if ((await pagina.locator(".painel").evaluate((e) => e.offsetWidth)) !== largura)
+      falhar("o cartão mudou de largura com o peso");
     await texto(pagina, "#estado", "estável");
     await balanca.comando("instavel");
     await texto(pagina, "#estado", "instável");
@@ -132,8 +154,16 @@ async function principal() {
     await texto(pagina, "#estado", "estável");
     await texto(pagina, "#ultimo", "Último evento:");
     if (captura) await pagina.screenshot({ path: captura });
+    // The service stops reading (SIGUSR1 pauses its reads): the weight goes grey as stale.
+    primeiro.kill("SIGUSR1");
+    await pagina
+      .locator("#peso.antigo")
+      .waitFor({ timeout: 10000 })
+      .catch(() => falhar("sem leituras, o peso continuou como atual"));
+    primeiro.kill("SIGUSR2");
+    await pagina.locator("#peso:not(.antigo)", { hasText: /^2,500$/ }).waitFor({ timeout: 10000 });
     await balanca.comando("silencio");
-    await texto(pagina, "#status", "Desconectado");
+    await texto(pagina, "#status", "Balança desconectada");
     if (externos.length) falhar(`a página pediu endereços de fora: ${externos.join(", ")}`);
 
     // With a token: asked once, kept for the tab, the stream follows.
@@ -149,13 +179,105 @@ async function principal() {
     await texto(pagina2, "#peso", "3,000");
     if (await pagina2.locator("#campoToken").isVisible()) falhar("pediu o token de novo");
 
-    // The service goes away and comes back: the page says so and reconnects by itself.
-    const { url: url3, filho } = await servico(outra.porta);
+    // The service is killed under the page: within a second no weight is shown as current and
+    // the badge blames the service, not the scale; back on its port, the weight returns alone.
+    const { url: url3, filho, porta: porta3 } = await servico(outra.porta);
     const pagina3 = await browser.newPage();
     await pagina3.goto(url3 + "/monitor");
     await texto(pagina3, "#peso", "3,000");
-    filho.kill("SIGTERM");
-    await texto(pagina3, "#aviso", "Reconectando");
+    await texto(pagina3, "#status", "Balança conectada");
+    filho.kill("SIGKILL");
+    await pagina3
+      .locator("#peso.semservico")
+      .waitFor({ timeout: 1000 })
+      .catch(() => falhar("1 s depois de o serviço cair o peso ainda parecia atual"));
+    await texto(pagina3, "#status", "Serviço fora do alcance");
+    await texto(pagina3, "#estado", "não use este peso");
+    await outra.comando("peso 4,5");
+    const { filho: devolta } = await servico(outra.porta, "", { porta: porta3 });
+    await pagina3
+      .locator("#peso:not(.semservico):not(.antigo)", { hasText: /^4,500$/ })
+      .waitFor({ timeout: 20000 })
+      .catch(async () =>
+        falhar(
+          `o peso não voltou sozinho: "${await pagina3.locator("#peso").innerText()}" ` +
+            `(${await pagina3.locator("#peso").getAttribute("class")}), ` +
+            `"${await pagina3.locator("#status").innerText()}", ` +
+            `"${await pagina3.locator("#estado").innerText()}"`,
+        ),
+      );
+    await texto(pagina3, "#status", "Balança conectada");
+
+    // The point-of-sale page of docs/integracao.md, as written there, served from another origin.
+    const doc = readFileSync(integracaoMd, "utf8");
+    const bloco = doc.match(/<!-- caixa:inicio -->\n```html\n([\s\S]*?)```\n<!-- caixa:fim -->/);
+    if (!bloco) falhar("docs/integracao.md não tem a página do caixa");
+    const html = bloco[1].replaceAll("http://balanca.loja:50994", url3);
+    const loja = servidorHttp((_, r) => r.writeHead(200, { "Content-Type": "text/html" }).end(html));
+    await new Promise((r) => loja.listen(0, "127.0.0.1", r));
+    try {
+      const caixa = await browser.newPage();
+      const errosCaixa = [];
+      caixa.on("pageerror", (e) => errosCaixa.push(e.message));
+      caixa.on("console", (m) => m.type() === "error" && errosCaixa.push(m.text()));
+      await caixa.goto(`http://127.0.0.1:${loja.address().port}/`);
+      await texto(caixa, "#peso", "4,500").catch((e) =>
+        falhar(`${e.message}; erros da página: ${errosCaixa.join(" | ")}`),
+      );
+      await caixa.locator("#cobrar:enabled").waitFor({ timeout: 20000 });
+      await outra.comando("instavel");
+      await texto(caixa, "#situacao", "Peso instável");
+      if (await caixa.locator("#cobrar").isEnabled()) falhar("cobrar com o peso instável");
+      await outra.comando("estavel");
+      await caixa.locator("#cobrar:enabled").waitFor({ timeout: 20000 });
+      devolta.kill("SIGKILL");
+      await texto(caixa, "#situacao", "sem conexão com a balança");
+      if (await caixa.locator("#cobrar").isEnabled()) falhar("cobrar sem conexão com o serviço");
+    } finally {
+      loja.close();
+    }
+
+    // An HTTPS page of another origin calls the service over HTTPS: the origin listed in
+    // OrigensPermitidas is served (with a preflight for the token's header), another is not.
+    const tls = mkdtempSync(path.join(tmpdir(), "tarvex-tls-"));
+    pastas.push(tls);
+    execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+      "-keyout", path.join(tls, "chave.pem"), "-out", path.join(tls, "cert.pem"),
+      "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"], { stdio: "ignore" });
+    const credenciais = {
+      key: readFileSync(path.join(tls, "chave.pem")),
+      cert: readFileSync(path.join(tls, "cert.pem")),
+    };
+    const pagina4Html = (servicoUrl) =>
+      `<!DOCTYPE html><p id="r">...</p><script type="module">
+        const r = await fetch("${servicoUrl}/api/v1/leitura", { headers: { Authorization: "Bearer s3gr3d0" } })
+          .then((x) => x.json()).then((l) => "peso " + l.peso, (e) => "falhou " + e);
+        document.getElementById("r").textContent = r;
+      </script>`;
+    let servicoHttps = "";
+    const nuvem = servidorHttps(credenciais, (_, r) =>
+      r.writeHead(200, { "Content-Type": "text/html" }).end(pagina4Html(servicoHttps)),
+    );
+    await new Promise((r) => nuvem.listen(0, "127.0.0.1", r));
+    try {
+      const origem = `https://127.0.0.1:${nuvem.address().port}`;
+      const { url: url4 } = await servico(
+        outra.porta,
+        `TokenAPI=s3gr3d0\nCertificadoTLS=${path.join(tls, "cert.pem")}\n` +
+          `ChaveTLS=${path.join(tls, "chave.pem")}\nOrigensPermitidas=${origem}\n`,
+        { tls: true },
+      );
+      servicoHttps = url4;
+      const pagina4 = await browser.newPage();
+      await pagina4.goto(origem + "/");
+      await texto(pagina4, "#r", "peso 4.5");
+      // The same page from an origin the list does not name is refused.
+      const outraOrigem = await browser.newPage();
+      await outraOrigem.goto(origem.replace("127.0.0.1", "localhost") + "/");
+      await texto(outraOrigem, "#r", "falhou");
+    } finally {
+      nuvem.close();
+    }
   } finally {
     await browser.close();
   }

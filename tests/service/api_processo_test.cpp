@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "tests/comum/apoio.h"
@@ -87,6 +88,62 @@ TEST_F(ApiProcesso, PesoDaBalancaOuOCodigoComOTexto) {
     EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
     EXPECT_EQ(r->body, c.corpo);
   }
+}
+
+// Every state of the scale is a reading, answered 200 with the members GET /api/v1/peso has for
+// it and the reading's facts after them.
+TEST_F(ApiProcesso, LeituraComSeusFatosEmTodoEstadoDaBalanca) {
+  auto cliente = Cliente(porta_);
+  const std::string semLeitura =
+      R"({"codigo":-9,"erro":"Falha na leitura da balan\u00E7a. Verifique se a comunica\u00E7\u00E3o )"
+      R"(com o servi\u00E7o TarvexService est\u00E1 funcionando corretamente."})";
+  struct Caso {
+    const char* comando;
+    std::string corpo;
+    bool estavel;
+  };
+  const Caso casos[] = {
+      {"estavel", R"({"peso":1.25})", true},
+      {"instavel", R"({"codigo":-1,"erro":"Peso inst\u00E1vel"})", false},
+      {"negativo", R"({"codigo":-2,"erro":"Peso negativo"})", false},
+      {"sobrecarga", R"({"codigo":-10,"erro":"Sobrecarga de peso"})", false},
+      {"silencio", semLeitura, false},
+      {"", semLeitura, false},  // the scale vanished: nothing listens on its port
+  };
+  const std::regex lidoEm(
+      R"(.*,"idBalanca":"DEMO","lidoEm":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"\}$)");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(*c.comando ? c.comando : "sumiu");
+    if (*c.comando) {
+      simulador_.Comando(c.comando);
+    } else {
+      ::kill(simulador_.Pid(), SIGKILL);
+      simulador_.AguardarFim(5s);
+    }
+    auto r = cliente.Get("/api/v1/leitura");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(teste::SemFatos(r->body), c.corpo);
+    EXPECT_NE(r->body.find(c.estavel ? R"("estavel":true)" : R"("estavel":false)"),
+              std::string::npos)
+        << r->body;
+    EXPECT_TRUE(std::regex_match(r->body, lidoEm)) << r->body;
+  }
+}
+
+// Run by hand, the service says where to open it: once, on stdout, after the port listens; a
+// reload that keeps the port says nothing more.
+TEST_F(ApiProcesso, EnderecosNoConsoleUmaVezAposEscutar) {
+  ASSERT_TRUE(Cliente(porta_).Get("/paramupdate"));
+  const std::string base = "http://127.0.0.1:" + std::to_string(porta_);
+  const std::string esperado = "ServiceTarvex ouvindo em " + base + "\n  Swagger UI:   " + base +
+                               "/swagger/doc/html\n  Peso ao vivo: " + base + "/monitor\n";
+  const std::string saida = servico_->Saida();
+  const auto onde = saida.find(esperado);
+  ASSERT_NE(onde, std::string::npos) << saida;
+  EXPECT_EQ(saida.find("ouvindo em", onde + esperado.size()), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("/console"), std::string::npos) << "no console is built";
 }
 
 TEST_F(ApiProcesso, ConfiguracaoPorRotasEErrosDoCorpo) {

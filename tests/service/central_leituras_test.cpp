@@ -7,6 +7,7 @@
 
 #include "service/nucleo/config.h"
 #include "service/nucleo/estado.h"
+#include "tests/comum/apoio.h"
 
 namespace tarvex {
 namespace {
@@ -23,7 +24,7 @@ class CentralDeLeituras : public ::testing::Test {
 
   static std::vector<std::string> Dados(Assinatura& assinatura) {
     std::vector<std::string> dados;
-    for (const auto& evento : assinatura.Retirar()) dados.push_back(evento->Dados);
+    for (const auto& evento : assinatura.Retirar()) dados.push_back(teste::SemFatos(evento->Dados));
     return dados;
   }
 };
@@ -69,8 +70,9 @@ TEST_F(CentralDeLeituras, EventosNasDuasFormasComIdsCrescentes) {
   auto eventos = assinatura->Retirar();
   ASSERT_EQ(eventos.size(), 3u);
   EXPECT_EQ(eventos[0]->TextoSse, "id: 1\nevent: status\ndata: {\"Status\":\"Conectado\"}\n\n");
-  EXPECT_EQ(eventos[1]->TextoSse, "id: 2\nevent: peso\ndata: {\"peso\":1.25}\n\n");
-  EXPECT_EQ(eventos[1]->TextoWebSocket, R"({"evento":"peso","dados":{"peso":1.25}})");
+  EXPECT_EQ(teste::SemFatos(eventos[1]->Dados), R"({"peso":1.25})");
+  EXPECT_EQ(eventos[1]->TextoSse, "id: 2\nevent: peso\ndata: " + eventos[1]->Dados + "\n\n");
+  EXPECT_EQ(eventos[1]->TextoWebSocket, R"({"evento":"peso","dados":)" + eventos[1]->Dados + "}");
   EXPECT_EQ(eventos[2]->TextoWebSocket, R"({"evento":"status","dados":{"Status":"Desconectado"}})");
 }
 
@@ -86,7 +88,61 @@ TEST_F(CentralDeLeituras, QuemChegaRecebeOEstadoAtualPrimeiro) {
   EXPECT_EQ(eventos[0]->Id, 2u);
   EXPECT_EQ(eventos[0]->Dados, R"({"Status":"Conectado"})");
   EXPECT_EQ(eventos[1]->Id, 3u);
-  EXPECT_EQ(eventos[1]->Dados, R"({"peso":3})");
+  EXPECT_EQ(teste::SemFatos(eventos[1]->Dados), R"({"peso":3})");
+}
+
+// 2026-12-13 21:05:09.042 UTC
+const auto kMomento =
+    std::chrono::system_clock::time_point(std::chrono::milliseconds(1797195909042));
+
+TEST_F(CentralDeLeituras, LeituraLevaSeusFatosAposOsMembrosDoPeso) {
+  CentralLeituras central;
+  auto assinatura = central.Assinar();
+  central.PublicarLeitura({1.25, "CX1", kMomento});
+  central.PublicarLeitura({-1, "CX1", kMomento + std::chrono::milliseconds(958)});
+  central.PublicarLeitura({-10, "", kMomento + std::chrono::hours(24 * 19)});
+  std::vector<std::string> dados;
+  for (const auto& evento : assinatura->Retirar()) dados.push_back(evento->Dados);
+  EXPECT_EQ(
+      dados,
+      (std::vector<std::string>{
+          R"({"peso":1.25,"estavel":true,"idBalanca":"CX1","lidoEm":"2026-12-13T21:05:09.042Z"})",
+          R"({"codigo":-1,"erro":"Peso inst\u00E1vel","estavel":false,"idBalanca":"CX1","lidoEm":"2026-12-13T21:05:10.000Z"})",
+          R"({"codigo":-10,"erro":"Sobrecarga de peso","estavel":false,"idBalanca":"","lidoEm":"2027-01-01T21:05:09.042Z"})"}));
+}
+
+TEST_F(CentralDeLeituras, QuemChegaVeAHoraDaUltimaLeituraMesmoSemMudanca) {
+  CentralLeituras central;
+  central.PublicarLeitura({3, "CX1", kMomento});
+  central.PublicarLeitura({3.001, "CX1", kMomento + std::chrono::seconds(10)});
+  ASSERT_TRUE(central.UltimaLeitura());
+  EXPECT_EQ(central.UltimaLeitura()->Peso, 3.001);
+  auto eventos = central.Assinar()->Retirar();
+  ASSERT_EQ(eventos.size(), 1u);
+  // The weight told is still the state; its time is the last reading's, not the change's.
+  EXPECT_EQ(
+      eventos[0]->Dados,
+      R"({"peso":3.001,"estavel":true,"idBalanca":"CX1","lidoEm":"2026-12-13T21:05:19.042Z"})");
+}
+
+TEST_F(CentralDeLeituras, OMesmoEstadoReditoComSuaHoraUmaVezPorSegundo) {
+  using std::chrono::milliseconds;
+  CentralLeituras central;
+  auto assinatura = central.Assinar();
+  central.PublicarLeitura({3, "CX1", kMomento});
+  central.PublicarLeitura({3, "CX1", kMomento + milliseconds(999)});
+  central.PublicarLeitura({3.001, "CX1", kMomento + milliseconds(1000)});
+  central.PublicarLeitura({3, "CX1", kMomento + milliseconds(1500)});
+  auto eventos = assinatura->Retirar();
+  ASSERT_EQ(eventos.size(), 2u);
+  EXPECT_FALSE(eventos[0]->Renovacao);
+  EXPECT_TRUE(eventos[1]->Renovacao);
+  EXPECT_EQ(
+      eventos[1]->Dados,
+      R"({"peso":3.001,"estavel":true,"idBalanca":"CX1","lidoEm":"2026-12-13T21:05:10.042Z"})");
+  // The margin still counts from the weight told as a change, not from the renewal.
+  central.PublicarLeitura({3.003, "CX1", kMomento + milliseconds(1600)});
+  EXPECT_EQ(teste::SemFatos(assinatura->Retirar().at(0)->Dados), R"({"peso":3.003})");
 }
 
 TEST_F(CentralDeLeituras, QuemNaoLePerdePesosAntigosNuncaOStatusNemOUltimo) {

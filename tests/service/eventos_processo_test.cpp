@@ -52,17 +52,17 @@ TEST(EventosProcesso, LeParaOsAssinantesSoEnquantoHaAssinantes) {
   const std::string pagina =
       teste::TrocarBruto(porta, "GET /monitor HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_NE(pagina.find("Content-Type: text/html"), std::string::npos) << pagina.substr(0, 400);
-  EXPECT_NE(pagina.find("data-decimal=\".\""), std::string::npos);
+  EXPECT_NE(pagina.find("Intl.NumberFormat(\"pt-BR\""), std::string::npos)
+      << "the browser's separators, not the service's machine's";
   EXPECT_EQ(pagina.find("http://"), std::string::npos) << "no external address";
   EXPECT_EQ(pagina.find("https://"), std::string::npos) << "no external address";
   {
     teste::ClienteSse cliente(porta);
     ASSERT_TRUE(cliente.AguardarTexto("data: {\"Status\":\"Conectado\"}")) << cliente.Recebido();
-    EXPECT_NE(cliente.Recebido().find("data: {\"peso\":1.25}"), std::string::npos);
+    EXPECT_NE(cliente.Recebido().find("data: {\"peso\":1.25,"), std::string::npos);
     cliente.Esquecer();
     EXPECT_EQ(simulador.Comando("peso 2,5").rfind("OK", 0), 0u);
-    EXPECT_TRUE(cliente.AguardarTexto("event: peso\ndata: {\"peso\":2.5}\n\n"))
-        << cliente.Recebido();
+    EXPECT_TRUE(cliente.AguardarTexto("event: peso\ndata: {\"peso\":2.5,")) << cliente.Recebido();
     const long requisicoes = simulador.Requisicoes();
     ASSERT_TRUE(teste::EsperarAte([&] { return simulador.Requisicoes() > requisicoes + 3; }))
         << "reads back to back while someone subscribes";
@@ -76,7 +76,7 @@ TEST(EventosProcesso, LeParaOsAssinantesSoEnquantoHaAssinantes) {
       << "the reads stop with the last subscriber";
 
   teste::ClienteSse cliente(porta);
-  ASSERT_TRUE(cliente.AguardarTexto("data: {\"peso\":2.5}")) << cliente.Recebido();
+  ASSERT_TRUE(cliente.AguardarTexto("data: {\"peso\":2.5,")) << cliente.Recebido();
   cliente.Esquecer();
   EXPECT_EQ(simulador.Comando("silencio").rfind("OK", 0), 0u);
   EXPECT_TRUE(cliente.AguardarTexto("data: {\"Status\":\"Desconectado\"}")) << cliente.Recebido();

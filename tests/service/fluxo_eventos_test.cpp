@@ -105,14 +105,14 @@ TEST_F(FluxoDeEventos, SseComEstadoAtualIdsCrescentesEComentario) {
   central_->PublicarPeso(1.25);
   Escutar();
   teste::ClienteSse cliente(porta_);
-  ASSERT_TRUE(cliente.AguardarTexto("data: {\"peso\":1.25}\n\n")) << cliente.Recebido();
+  ASSERT_TRUE(cliente.AguardarTexto("data: {\"peso\":1.25,")) << cliente.Recebido();
   const std::string& inicio = cliente.Recebido();
   EXPECT_TRUE(inicio.starts_with("HTTP/1.1 200 OK\r\n")) << inicio;
   EXPECT_NE(inicio.find("Content-Type: text/event-stream"), std::string::npos);
   EXPECT_NE(inicio.find("Access-Control-Allow-Origin: *"), std::string::npos);
   EXPECT_EQ(inicio.find("Content-Length"), std::string::npos);
   EXPECT_NE(inicio.find("id: 1\nevent: status\ndata: {\"Status\":\"Conectado\"}\n\n"
-                        "id: 2\nevent: peso\ndata: {\"peso\":1.25}\n\n"),
+                        "id: 2\nevent: peso\ndata: {\"peso\":1.25,"),
             std::string::npos)
       << inicio;
 
@@ -121,11 +121,12 @@ TEST_F(FluxoDeEventos, SseComEstadoAtualIdsCrescentesEComentario) {
   central_->PublicarPeso(-1);
   central_->PublicarStatus("Desconectado");
   ASSERT_TRUE(cliente.AguardarTexto("{\"Status\":\"Desconectado\"}")) << cliente.Recebido();
-  EXPECT_NE(cliente.Recebido().find("id: 3\nevent: peso\ndata: "
-                                    "{\"codigo\":-1,\"erro\":\"Peso inst\\u00E1vel\"}\n\n"
-                                    "id: 4\nevent: status"),
-            std::string::npos)
-      << cliente.Recebido();
+  const std::string& depois = cliente.Recebido();
+  const auto codigo = depois.find(
+      "id: 3\nevent: peso\ndata: {\"codigo\":-1,\"erro\":\"Peso "
+      "inst\\u00E1vel\",\"estavel\":false,");
+  ASSERT_NE(codigo, std::string::npos) << depois;
+  EXPECT_NE(depois.find("}\n\nid: 4\nevent: status", codigo), std::string::npos) << depois;
   cliente.Esquecer();
   EXPECT_TRUE(cliente.AguardarTexto("\n: ping\n\n")) << "the keep-alive comment";
 
@@ -142,7 +143,7 @@ TEST_F(FluxoDeEventos, WebSocketComMensagensPingEFechamento) {
   auto ws = AbrirWebSocket();
   EXPECT_EQ(Ler(*ws), R"({"evento":"status","dados":{"Status":"Conectado"}})");
   central_->PublicarPeso(2.5);
-  EXPECT_EQ(Ler(*ws), R"({"evento":"peso","dados":{"peso":2.5}})");
+  EXPECT_EQ(teste::SemFatos(Ler(*ws)), R"({"evento":"peso","dados":{"peso":2.5}})");
 
   bool pong = false;
   ws->control_callback([&](websocket::frame_type tipo, beast::string_view) {
@@ -152,7 +153,8 @@ TEST_F(FluxoDeEventos, WebSocketComMensagensPingEFechamento) {
   // The pong arrives while the next messages are read.
   for (int i = 3; i < 10 && !pong; ++i) {
     central_->PublicarPeso(i);
-    EXPECT_EQ(Ler(*ws), R"({"evento":"peso","dados":{"peso":)" + std::to_string(i) + "}}");
+    EXPECT_EQ(teste::SemFatos(Ler(*ws)),
+              R"({"evento":"peso","dados":{"peso":)" + std::to_string(i) + "}}");
   }
   EXPECT_TRUE(pong);
 
@@ -216,11 +218,11 @@ TEST_F(FluxoDeEventos, AlemDe256AssinantesORecusadoRecebe503) {
 
   // Everyone still gets the events, and a place freed is taken again.
   central_->PublicarPeso(7);
-  for (auto& cliente : clientes) ASSERT_TRUE(cliente->AguardarTexto("{\"peso\":7}"));
+  for (auto& cliente : clientes) ASSERT_TRUE(cliente->AguardarTexto("{\"peso\":7,"));
   clientes.pop_back();
   ASSERT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 255; }));
   teste::ClienteSse novo(porta_);
-  EXPECT_TRUE(novo.AguardarTexto("{\"peso\":7}")) << novo.Recebido();
+  EXPECT_TRUE(novo.AguardarTexto("{\"peso\":7,")) << novo.Recebido();
 }
 
 // Streams are open connections: with the cap taken by them, a new connection is closed at once,
@@ -267,7 +269,7 @@ TEST_F(FluxoDeEventos, QuemParaDeLerEhFechadoSemAtrasarOsOutros) {
   EXPECT_TRUE(fechado);
   EXPECT_TRUE(parado.AguardarFechamento()) << "the stuck client's connection ends";
   central_->PublicarPeso(1);
-  EXPECT_TRUE(ativo.AguardarTexto("data: {\"peso\":1}\n\n")) << "the other one has everything";
+  EXPECT_TRUE(ativo.AguardarTexto("data: {\"peso\":1,")) << "the other one has everything";
 }
 
 // The server's end of the connection whose client is on `portaDoCliente`: the server runs in
@@ -348,11 +350,11 @@ TEST_F(FluxoDeEventos, SseSobreHttps) {
   });
   cliente.Get(kCaminho, [&](const char* dados, std::size_t tamanho) {
     recebido.append(dados, tamanho);
-    return recebido.find("{\"peso\":4.5}") == std::string::npos;
+    return recebido.find("{\"peso\":4.5,") == std::string::npos;
   });
   publicador.join();
   EXPECT_NE(recebido.find("data: {\"Status\":\"Conectado\"}\n\n"), std::string::npos) << recebido;
-  EXPECT_NE(recebido.find("data: {\"peso\":4.5}\n\n"), std::string::npos) << recebido;
+  EXPECT_NE(recebido.find("data: {\"peso\":4.5,"), std::string::npos) << recebido;
   EXPECT_TRUE(teste::EsperarAte([&] { return central_->Assinantes() == 0; }));
 }
 

@@ -132,7 +132,7 @@ class AssinanteMqtt {
     teste::EsperarAte(
         [&] {
           for (auto& m : Em(topico))
-            if (m.corpo == corpo) achada = m;
+            if (teste::SemFatos(m.corpo) == corpo) achada = m;
           return achada.has_value();
         },
         limite);
@@ -345,7 +345,7 @@ TEST(MqttProcesso, MensagensDeSessaoPerdidaNaoVoltamNaSeguinte) {
   ASSERT_EQ(::write(conexao, connack, sizeof connack), static_cast<ssize_t>(sizeof connack));
   EXPECT_TRUE(teste::EsperarAte([&] {
     ler();
-    return publicado.find(R"({"peso":3})") != std::string::npos;
+    return publicado.find(R"({"peso":3,)") != std::string::npos;
   }));
   simulador.Comando("peso 4");
   ASSERT_TRUE(teste::EsperarAte([&] {
@@ -363,7 +363,8 @@ TEST(MqttProcesso, MensagensDeSessaoPerdidaNaoVoltamNaSeguinte) {
   ASSERT_FALSE(recebidas.empty());
   EXPECT_EQ(recebidas.front().topico + " " + recebidas.front().corpo,
             "tarvex/caixa3/servico online");
-  for (const auto& m : recebidas) EXPECT_NE(m.corpo, R"({"peso":3})") << broker.Log();
+  for (const auto& m : recebidas)
+    EXPECT_NE(teste::SemFatos(m.corpo), R"({"peso":3})") << broker.Log();
 }
 
 // Each way of not reaching the broker is told once, plainly; HTTP goes on and the retries cost

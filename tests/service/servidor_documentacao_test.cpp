@@ -24,7 +24,7 @@ TratadoresApi TratadoresNomeados() {
           nomeado("GetWebhook"),       nomeado("GetService"),       nomeado("CadastrarBalanca"),
           nomeado("CadastrarWebhook"), nomeado("CadastrarService"), nomeado("EnviarPrecoKg"),
           nomeado("EnviarComando"),    nomeado("GetMqtt"),          nomeado("CadastrarMqtt"),
-          nomeado("GetMetricas")};
+          nomeado("GetMetricas"),      nomeado("GetLeitura")};
 }
 
 // The values of the page's src="..." and href="..." attributes.
@@ -67,7 +67,7 @@ TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
       {"/paramupdate", "ParamUpdate"},   {"/api/v1/peso", "GetPeso"},
       {"/api/v1/balanca", "GetBalanca"}, {"/api/v1/webhook", "GetWebhook"},
       {"/api/v1/service", "GetService"}, {"/api/v1/mqtt", "GetMqtt"},
-      {"/metrics", "GetMetricas"}};
+      {"/metrics", "GetMetricas"},       {"/api/v1/leitura", "GetLeitura"}};
   for (const auto& [caminho, nome] : gets) {
     auto r = cliente->Get(caminho);
     ASSERT_TRUE(r) << caminho;
@@ -112,9 +112,9 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   for (const auto& [caminho, operacoes] : documento["paths"].items()) caminhos.push_back(caminho);
   // The metrics live outside the base path: the document climbs out of it, as Swagger 2.0
   // puts the base path before every path.
-  EXPECT_EQ(caminhos,
-            (std::vector<std::string>{"/peso", "/balanca", "/webhook", "/service", "/balanca/preco",
-                                      "/balanca/comando", "/mqtt", "/../../metrics"}));
+  EXPECT_EQ(caminhos, (std::vector<std::string>{"/peso", "/leitura", "/balanca", "/webhook",
+                                                "/service", "/balanca/preco", "/balanca/comando",
+                                                "/mqtt", "/../../metrics"}));
 
   struct Operacao {
     const char* caminho;
@@ -133,6 +133,7 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
        "Retorna o peso lido da balança",
        {"200", "500"},
        "TPesoResponse"},
+      {"/leitura", "get", "Balança", "Obter Leitura", nullptr, {"200"}, "TLeituraResponse"},
       {"/balanca",
        "get",
        "Balança",
@@ -221,7 +222,9 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
     const Json& json = documento["paths"][o.caminho][o.metodo];
     EXPECT_EQ(json["tags"], Json::array({o.tag}));
     EXPECT_EQ(json["summary"], o.resumo);
-    EXPECT_EQ(json["description"], o.descricao);
+    if (o.descricao) {
+      EXPECT_EQ(json["description"], o.descricao);
+    }
     std::vector<std::string> respostas;
     for (const auto& [status, resposta] : json["responses"].items()) respostas.push_back(status);
     EXPECT_EQ(respostas, o.respostas);

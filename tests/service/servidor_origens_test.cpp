@@ -123,6 +123,33 @@ TEST_F(ServidorComOrigens, SemListaAsRespostasSaoAsDeSempre) {
             "HTTP/1.1 204 No Content\r\n" + kCorsAbertos + "Connection: close\r\n\r\n");
 }
 
+// Chromium's preflight from a page on the internet to the shop's network: a listed origin is
+// let through; an open service (no list) or another page is not.
+TEST_F(ServidorComOrigens, RedePrivadaSoParaAsOrigensDaLista) {
+  const std::string pergunta = "Access-Control-Request-Private-Network: true\r\n";
+  const std::string resposta = "Access-Control-Allow-Private-Network: true\r\n";
+  auto preflight = [&](const std::string& origem, const std::string& extra) {
+    return Trocar("OPTIONS /eco HTTP/1.1\r\n" + Host() + "Origin: " + origem +
+                  "\r\nAccess-Control-Request-Method: GET\r\n" + extra +
+                  "Connection: close\r\n\r\n");
+  };
+  Escutar("https://caixa.loja");
+  EXPECT_EQ(preflight("https://caixa.loja", pergunta), "HTTP/1.1 204 No Content\r\n" +
+                                                           CorsDe("https://caixa.loja") + resposta +
+                                                           "Connection: close\r\n\r\n");
+  EXPECT_EQ(preflight("https://caixa.loja", "").find(resposta), std::string::npos);
+  EXPECT_EQ(preflight("https://atacante.site", pergunta).find(resposta), std::string::npos);
+}
+
+TEST_F(ServidorComOrigens, RedePrivadaNaoSeAbreSemLista) {
+  Escutar("");
+  const std::string r = Trocar("OPTIONS /eco HTTP/1.1\r\n" + Host() +
+                               "Origin: https://qualquer.site\r\n"
+                               "Access-Control-Request-Private-Network: true\r\n"
+                               "Connection: close\r\n\r\n");
+  EXPECT_EQ(r, "HTTP/1.1 204 No Content\r\n" + kCorsAbertos + "Connection: close\r\n\r\n");
+}
+
 TEST_F(ServidorComOrigens, ListaAtendeSoAsOrigensDelaERecusaAsOutras) {
   Escutar("https://caixa.loja");
   const std::string permitida =
