@@ -72,6 +72,27 @@ class LeituraEmCurso {
 
 }  // namespace
 
+void TravaComPrazo::lock() {
+  std::unique_lock trava(mutex_);
+  livre_.wait(trava, [this] { return !ocupada_; });
+  ocupada_ = true;
+}
+
+void TravaComPrazo::unlock() {
+  {
+    std::lock_guard trava(mutex_);
+    ocupada_ = false;
+  }
+  livre_.notify_one();
+}
+
+bool TravaComPrazo::try_lock_for(std::chrono::milliseconds espera) {
+  std::unique_lock trava(mutex_);
+  if (!livre_.wait_for(trava, espera, [this] { return !ocupada_; })) return false;
+  ocupada_ = true;
+  return true;
+}
+
 TBalancaService::TBalancaService(SaidasDaBalanca saidas)
     : FSaidas(std::move(saidas)), FBalanca(std::make_unique<TTvxBAL>()) {
   ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true});
@@ -296,8 +317,7 @@ std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds esp
   if (resultado == kSemLeitura)
     DesconectarTravado();
   else
-    ConfigBalanca.Alterar(
-        [&](TConfigBalanca& b) { b.Ocupacao = resultado == 0 ? "livre" : "ocupado"; });
+    RegistrarOcupacao(resultado);
   FBalanca->MonitorarBalanca(monitorava);
   ConfigurarEventoLePeso();
   return lida;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,21 @@ struct SaidasDaBalanca {
 // holds FTroca for its whole length, so requests from the HTTP threads, the monitors and the
 // component's own monitoring never interleave on the wire. Webhook notifications are sent after
 // FTroca is released, so a slow endpoint never holds up the scale.
+// The scale's lock, which a reading may wait on for a limited time. Made of a mutex and a
+// condition variable rather than std::timed_mutex: its timed lock is a call that
+// ThreadSanitizer does not follow, so every later unlock would read as a fault.
+class TravaComPrazo {
+ public:
+  void lock();
+  void unlock();
+  bool try_lock_for(std::chrono::milliseconds espera);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable livre_;
+  bool ocupada_ = false;
+};
+
 // How ConectarBalanca opens the scale; each option is off unless named.
 struct OpcoesConexao {
   bool Reconecta = false;        // an open scale is closed and opened again with the settings
@@ -122,7 +138,7 @@ class TBalancaService {
   void EnviarAvisos(const Avisos& avisos) const;
 
   const SaidasDaBalanca FSaidas;
-  std::timed_mutex FTroca;
+  TravaComPrazo FTroca;
   std::atomic<bool> FEncerrando{false};
   std::atomic<int> FLeiturasEmCurso{0};
   std::string FRespostaBal;
