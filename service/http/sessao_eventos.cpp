@@ -128,7 +128,13 @@ class BaseFluxo : public std::enable_shared_from_this<Sessao> {
   void Tique() {
     if (fechado_) return;
     const auto agora = Relogio::now();
-    if (Parado(agora)) return Eu().Fechar();
+    if (Parado(agora)) {
+      // What the client never took is dropped with the connection (a reset), not kept by the
+      // system for minutes trying to reach a client that does not read.
+      beast::error_code ignorado;
+      Eu().Socket().set_option(net::socket_base::linger(true, 0), ignorado);
+      return Eu().Fechar();
+    }
     if (agora >= proximoComentario_) {
       proximoComentario_ = agora + contexto_.limites.comentario;
       Eu().Comentar();
