@@ -57,22 +57,6 @@ void Reiniciar() {
   CarregarConfig();
 }
 
-std::string_view SemBrancos(std::string_view s) {
-  auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && branco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && branco(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// What reading the file gives for a written text (blanks and a pair of quotes dropped).
-std::string Lido(std::string_view valor) {
-  valor = SemBrancos(valor);
-  if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') &&
-      valor.back() == valor.front())
-    valor = valor.substr(1, valor.size() - 2);
-  return std::string(valor.substr(0, ArquivoIni::kTamanhoMaximoValor));
-}
-
 void Exigir(bool condicao) {
   if (!condicao) std::abort();
 }
@@ -83,17 +67,17 @@ void ConferirSalvo(int rota) {
   Exigir(ini.LerInteiro("Service", "Porta", 0) == 50994);
   if (rota == 0) {
     const auto b = ConfigBalanca.Copia();
-    Exigir(ini.LerTexto("Balanca", "IdBalanca", "\x01") == Lido(b.IdBalanca));
+    Exigir(ini.LerTexto("Balanca", "IdBalanca", "\x01") == b.IdBalanca);
     Exigir(ini.LerInteiro("Balanca", "Modelo", -1) == b.Modelo);
     Exigir(ini.LerInteiro("Balanca", "BaudRate", -1) == b.BaudRate);
     Exigir(ini.LerInteiro("Balanca", "TimeOutLePeso", -1) == b.TimeOutLePeso);
   } else if (rota == 1) {
     const auto w = ConfigWebHook.Copia();
-    Exigir(ini.LerTexto("Webhook", "IdIntegracao", "\x01") == Lido(w.IdIntegracao));
-    Exigir(ini.LerTexto("Webhook", "URL", "\x01") == Lido(w.URL));
-    Exigir(ini.LerTexto("Webhook", "Token", "\x01") == Lido(w.Token));
-    Exigir(ini.LerTexto("Webhook", "EndpointEnvioPeso", "\x01") == Lido(w.EndpointEnvioPeso));
-    Exigir(ini.LerTexto("Webhook", "EndpointEnvioStatus", "\x01") == Lido(w.EndpointEnvioStatus));
+    Exigir(ini.LerTexto("Webhook", "IdIntegracao", "\x01") == w.IdIntegracao);
+    Exigir(ini.LerTexto("Webhook", "URL", "\x01") == w.URL);
+    Exigir(ini.LerTexto("Webhook", "Token", "\x01") == w.Token);
+    Exigir(ini.LerTexto("Webhook", "EndpointEnvioPeso", "\x01") == w.EndpointEnvioPeso);
+    Exigir(ini.LerTexto("Webhook", "EndpointEnvioStatus", "\x01") == w.EndpointEnvioStatus);
   } else {
     const auto s = ConfigService.Copia();
     Exigir(TextoParaBool(ini.LerTexto("Service", "AtivarLog", "")) == s.AtivarLog);
@@ -139,10 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   }
   Exigir(resposta.tipo == "application/json");
   if (resposta.status == 400) {
-    // A body that is no JSON, or a scale port the API does not accept.
+    // A body that is no JSON, a scale port the API does not accept, or a value the file cannot
+    // hold.
     if (resposta.corpo != "JSON inválido.") {
       const Json erro = Json::parse(resposta.corpo, nullptr, false);
-      Exigir(rota == 0 && erro.is_object() && erro.size() == 1 && erro.contains("erro") &&
+      Exigir(erro.is_object() && erro.size() == 1 && erro.contains("erro") &&
              erro["erro"].is_string());
     }
     Exigir(LerTudo(ArqConfigINI) == arquivoAntes);

@@ -80,16 +80,6 @@ std::vector<Chave> ChavesDoTexto(std::string_view texto) {
   return chaves;
 }
 
-// What a read gives back for a written value: no blanks around it, no pair of quotes, at most
-// the longest value.
-std::string Lido(std::string_view valor) {
-  valor = SemBrancos(valor);
-  if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') &&
-      valor.back() == valor.front())
-    valor = valor.substr(1, valor.size() - 2);
-  return std::string(valor.substr(0, ArquivoIni::kTamanhoMaximoValor));
-}
-
 struct Escrita {
   Chave chave;
   std::string valor;
@@ -142,11 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     try {
       ini.EscreverTexto(e.chave.secao, e.chave.nome, e.valor);
     } catch (const ErroIni&) {
-      if (e.valor.find_first_of("\r\n") == std::string::npos) std::abort();
+      if (!ArquivoIni::MotivoDaRecusa(e.chave.nome, e.valor)) std::abort();
       if (ini.Texto() != textoAntes) std::abort();
       continue;
     }
-    if (e.valor.find_first_of("\r\n") != std::string::npos) std::abort();
+    if (ArquivoIni::MotivoDaRecusa(e.chave.nome, e.valor)) std::abort();
     std::erase_if(feitas, [&](const Escrita& f) {
       return IguaisSemCaixa(f.chave.secao, e.chave.secao) &&
              IguaisSemCaixa(f.chave.nome, e.chave.nome);
@@ -161,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     if (relido.LerTexto(chaves[i].secao, chaves[i].nome, kAusente) != antes[i]) std::abort();
   }
   for (const auto& f : feitas)
-    if (relido.LerTexto(f.chave.secao, f.chave.nome, kAusente) != Lido(f.valor)) std::abort();
+    if (relido.LerTexto(f.chave.secao, f.chave.nome, kAusente) != f.valor) std::abort();
   return 0;
 }
