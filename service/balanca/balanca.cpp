@@ -253,9 +253,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   auto log = [&](const std::string& texto) {
     if (!IgnoredLog) GravarLog(texto);
   };
-  const bool monitorava = FBalanca->MonitorarBalanca();
-  FBalanca->MonitorarBalanca(false);
-  FBalanca->OnLePeso(nullptr);
+  const bool monitorava = SuspenderMonitoramento();
 
   const TConfigBalanca config = ConfigBalanca.Copia();
   double resultado = kSemLeitura;
@@ -288,13 +286,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   if (!lido)
     log(ClassNameGet + " - Erro: Número máximo de tentativas atingido. Falha ao obter o peso.");
 
-  PublicarPeso(resultado);
-  if (resultado == kSemLeitura)
-    DesconectarTravado();
-  else
-    RegistrarOcupacao(resultado);
-  FBalanca->MonitorarBalanca(monitorava);
-  ConfigurarEventoLePeso();
+  ConcluirLeitura(resultado, monitorava);
   return resultado;
 }
 
@@ -302,9 +294,7 @@ std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds esp
   LeituraEmCurso leitura(FLeiturasEmCurso);
   std::unique_lock trava(FTroca, std::defer_lock);
   if (!trava.try_lock_for(espera)) return std::nullopt;
-  const bool monitorava = FBalanca->MonitorarBalanca();
-  FBalanca->MonitorarBalanca(false);
-  FBalanca->OnLePeso(nullptr);
+  const bool monitorava = SuspenderMonitoramento();
   double resultado = kSemLeitura;
   try {
     Avisos semAvisos;
@@ -313,6 +303,17 @@ std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds esp
   } catch (const std::exception&) {
     resultado = kSemLeitura;
   }
+  return ConcluirLeitura(resultado, monitorava);
+}
+
+bool TBalancaService::SuspenderMonitoramento() {
+  const bool monitorava = FBalanca->MonitorarBalanca();
+  FBalanca->MonitorarBalanca(false);
+  FBalanca->OnLePeso(nullptr);
+  return monitorava;
+}
+
+Leitura TBalancaService::ConcluirLeitura(double resultado, bool monitorava) {
   const Leitura lida = PublicarPeso(resultado);
   if (resultado == kSemLeitura)
     DesconectarTravado();

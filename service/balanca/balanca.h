@@ -120,6 +120,11 @@ class TBalancaService {
   void AtualizarNomeLogTravado();
   double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,
                         const std::stop_token& desistencia);
+  // A read under FTroca: the component's own monitoring is off for its length, and its end
+  // tells the hub, records the occupancy (or closes a scale that gave no reading) and puts the
+  // monitoring back as it was.
+  bool SuspenderMonitoramento();
+  Leitura ConcluirLeitura(double resultado, bool monitorava);
   // One weight request to the scale, timed and counted for the metrics.
   double LerDaBalanca(int MillisecTimeOut);
   // A zero whose answer lacks the configured terminator: counted, and logged once per
