@@ -40,8 +40,11 @@ void TMonitorBalancaThread::Continue() {
   GravarLog("TMonitorBalancaThread - Continue");
 }
 
-void TMonitorBalancaThread::Execute() {
+void TMonitorBalancaThread::AoIniciar() {
   GravarLog("TMonitorBalancaThread - Iniciado");
+}
+
+void TMonitorBalancaThread::Execute() {
   FPaused = false;
   silencioso_ = false;
   while (Dormir(ConfigService.Copia().IntervaloVerificaBalanca)) {

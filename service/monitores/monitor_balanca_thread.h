@@ -26,6 +26,7 @@ class TMonitorBalancaThread : public ThreadServico {
 
  protected:
   void Execute() override;
+  void AoIniciar() override;
 
  private:
   void Passar();

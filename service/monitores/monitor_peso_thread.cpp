@@ -37,8 +37,11 @@ void TMonitorarPesoBalancaThread::Continue() {
   GravarLog("TMonitorarPesoBalancaThread - Continue");
 }
 
-void TMonitorarPesoBalancaThread::Execute() {
+void TMonitorarPesoBalancaThread::AoIniciar() {
   GravarLog("TMonitorarPesoBalancaThread - Iniciado");
+}
+
+void TMonitorarPesoBalancaThread::Execute() {
   FPaused = false;
   FUltimoPesoLido = 0;
   if (!ConfigBalanca.Copia().CompararPesoAnterior) Anunciar();

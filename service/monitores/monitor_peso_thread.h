@@ -20,6 +20,7 @@ class TMonitorarPesoBalancaThread : public ThreadServico {
 
  protected:
   void Execute() override;
+  void AoIniciar() override;
 
  private:
   void Anunciar();

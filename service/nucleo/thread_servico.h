@@ -15,7 +15,10 @@ class ThreadServico {
   ThreadServico(const ThreadServico&) = delete;
   ThreadServico& operator=(const ThreadServico&) = delete;
 
+  // AoIniciar runs before Start returns: what a thread says on starting is then never logged
+  // after a stop that follows at once.
   void Start() {
+    AoIniciar();
     fio_.Iniciar([this] { Execute(); });
   }
 
@@ -27,6 +30,7 @@ class ThreadServico {
 
  protected:
   virtual void Execute() = 0;
+  virtual void AoIniciar() {}
 
   bool Terminado() const { return fio_.ParadaSolicitada(); }
 
