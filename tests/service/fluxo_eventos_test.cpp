@@ -300,11 +300,13 @@ TEST_F(FluxoDeEventos, QuemNaoLeUmFluxoLentoEhFechadoAntesDeOsBuffersEncherem) {
 
   const int servidor = SocketDoServidor(porta_, parado.PortaLocal());
   ASSERT_GE(servidor, 0);
+  // The hub counts the subscriber a moment before its stream sets its socket up.
   int ligado = 0;
   int ocioso = 0;
   socklen_t tamanho = sizeof(int);
-  ASSERT_EQ(::getsockopt(servidor, SOL_SOCKET, SO_KEEPALIVE, &ligado, &tamanho), 0);
-  EXPECT_EQ(ligado, 1);
+  EXPECT_TRUE(teste::EsperarAte([&] {
+    return ::getsockopt(servidor, SOL_SOCKET, SO_KEEPALIVE, &ligado, &tamanho) == 0 && ligado == 1;
+  })) << "keepalive on";
   ASSERT_EQ(::getsockopt(servidor, IPPROTO_TCP, TCP_KEEPIDLE, &ocioso, &tamanho), 0);
   EXPECT_EQ(ocioso, 1) << "the stuck-client time, in seconds";
 
