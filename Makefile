@@ -39,12 +39,14 @@ test-tsan: setup
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan
 
-# The service and the simulator cross-built for Windows, in build/windows/tarvex-windows-x64.zip.
+# The service and the simulator cross-built for Windows, in build/windows/tarvex-windows-x64.zip
+# and in the installer build/windows/tarvex-VERSION-x64.msi.
 windows: setup
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
-# The Windows build run under Wine, in a fresh prefix under build/debug/wine.
+# The Windows build run under Wine, in a fresh prefix under build/debug/wine; its installer in
+# another, under build/debug/wine_msi.
 test-windows: windows build
 	@ctest --preset windows
 

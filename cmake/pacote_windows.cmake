@@ -20,3 +20,16 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/docs/windows/LEIA-ME.txt
   VERBATIM)
 add_custom_target(tarvex_zip_windows ALL DEPENDS ${TARVEX_ZIP})
+
+# The installer, build/windows/tarvex-VERSION-x64.msi, from the zip's files: the version is the
+# one of the executable's version resource.
+set(TARVEX_MSI ${CMAKE_BINARY_DIR}/tarvex-${PROJECT_VERSION}-x64.msi)
+add_custom_command(
+  OUTPUT ${TARVEX_MSI}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${TARVEX_MSI}
+  COMMAND ${CMAKE_COMMAND} -DPASTA=${TARVEX_PASTA_ZIP} -DVERSAO=${PROJECT_VERSION}
+          -DSAIDA=${TARVEX_MSI} -P ${PROJECT_SOURCE_DIR}/cmake/msi_windows.cmake
+  DEPENDS ${TARVEX_ZIP} ${PROJECT_SOURCE_DIR}/msi/tarvex.wxs
+          ${PROJECT_SOURCE_DIR}/cmake/msi_windows.cmake
+  VERBATIM)
+add_custom_target(tarvex_msi_windows ALL DEPENDS ${TARVEX_MSI})

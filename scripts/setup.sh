@@ -3,7 +3,7 @@
 # Xvfb, xdotool, xwd and netpbm for `make capturas`, the screenshots of its window; promtool for
 # the metrics; Graphviz for the docs' picture; chromium for the
 # test of the live weight page; the MinGW-w64 cross compiler and Wine for the Windows build of the
-# service and its tests).
+# service and its tests; msitools and wixl for its MSI installer).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
 set -euo pipefail
 
@@ -20,6 +20,7 @@ PACKAGES=(
   prometheus graphviz ccache
   chromium
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  msitools wixl
 )
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -16,6 +16,7 @@ void MostrarAjuda() {
   const AjudaDoSistema& a = kAjudaDoSistema;
   std::printf(
       "Uso: %s [--dir PASTA] [--nome NOME] [INSTALL | UNINSTALL] [SILENT]\n"
+      "       %s [--dir PASTA] CONFIGINICIAL ... | ABRIR /CAMINHO\n"
       "\n"
       "Liga uma balança ao resto do sistema: lê o peso pela porta serial ou TCP,\n"
       "serve-o por uma API HTTP e envia pesos e estados a um webhook.\n"
@@ -25,11 +26,14 @@ void MostrarAjuda() {
       "  INSTALL       %s\n"
       "  UNINSTALL     %s\n"
       "  SILENT        sem mensagens na instalação e na remoção\n"
+      "  CONFIGINICIAL [PORTA=N] [MODELO=N] [PORTABALANCA=TEXTO]\n"
+      "                cria config.ini com esses valores, só se ainda não existir\n"
+      "  ABRIR /CAMINHO  abre no navegador a página do serviço (a porta de config.ini)\n"
       "  --help        mostra esta ajuda\n"
       "  --version     mostra a versão\n"
       "\n"
       "%s\n",
-      a.programa, a.instalar, a.desinstalar, a.execucao);
+      a.programa, a.programa, a.instalar, a.desinstalar, a.execucao);
 }
 
 void ServicePause() {

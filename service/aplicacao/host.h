@@ -59,6 +59,10 @@ struct AjudaDoSistema {
 };
 extern const AjudaDoSistema kAjudaDoSistema;
 
+// Opens `endereco` in the user's browser: Windows' default browser. A Linux machine of the
+// service has no desktop to open it on: the caller's printed address is all it gets.
+bool AbrirNoNavegador(const std::string& endereco);
+
 // What the process sets for itself before the start: memory and file limits.
 void PrepararProcesso();
 

@@ -351,6 +351,10 @@ void EncerrarProcessoJa(int codigo) {
   std::_Exit(codigo);
 }
 
+bool AbrirNoNavegador(const std::string&) {
+  return true;
+}
+
 void PrepararProcesso() {
   // Two malloc arenas serve the few threads there are; one per thread would keep what each
   // thread ever held at once (a burst of connections, a worker's request) for good.

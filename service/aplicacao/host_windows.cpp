@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -266,6 +268,15 @@ const AjudaDoSistema kAjudaDoSistema{
 void EncerrarProcessoJa(int codigo) {
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(codigo));
   std::_Exit(codigo);
+}
+
+bool AbrirNoNavegador(const std::string& endereco) {
+  const auto resultado = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteW(nullptr, L"open", Largo(endereco).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  // Values up to 32 are the call's error codes.
+  if (resultado > 32) return true;
+  std::fprintf(stderr, "ServiceTarvex: o navegador não pôde ser aberto em %s\n", endereco.c_str());
+  return false;
 }
 
 void PrepararProcesso() {

@@ -176,9 +176,13 @@ void GarantirPastaLogs() {
   std::filesystem::create_directories(DirLogs, erro);
 }
 
+std::filesystem::path PastaDoServico() {
+  return DirConfigurado.empty() ? CaminhoExecutavel().parent_path()
+                                : std::filesystem::absolute(DirConfigurado);
+}
+
 void DefinirCaminhos() {
-  DirExe = ComBarra(DirConfigurado.empty() ? CaminhoExecutavel().parent_path().string()
-                                           : std::filesystem::absolute(DirConfigurado).string());
+  DirExe = ComBarra(PastaDoServico().string());
   DirLogs = DirExe + "Logs/";
   ArqConfigINI = DirExe + "config.ini";
   if (Aparar(NomeServico).empty()) NomeServico = NomeExecutavel();

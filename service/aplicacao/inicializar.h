@@ -9,6 +9,8 @@
 
 namespace tarvex {
 
+// The folder of config.ini and Logs: `--dir`'s when given, else the executable's.
+std::filesystem::path PastaDoServico();
 // Fixes DirExe, DirLogs and ArqConfigINI (from `--dir` when given) and creates the Logs folder.
 void DefinirCaminhos();
 std::string NomeExecutavel();

@@ -7,13 +7,16 @@
 #include "base/regional.h"
 #include "service/aplicacao/host.h"
 #include "service/aplicacao/inicializar.h"
+#include "service/aplicacao/instalador.h"
 #include "service/http/servidor_http.h"
 #include "service/nucleo/estado.h"
 
 int main(int argc, char** argv) {
   using namespace tarvex;
-  enum class Acao { Executar, Instalar, Desinstalar } acao = Acao::Executar;
+  enum class Acao { Executar, Instalar, Desinstalar, ConfigInicial, Abrir } acao = Acao::Executar;
   OpcoesHost opcoes;
+  ConfigInicial configInicial;
+  std::string pagina;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -35,6 +38,13 @@ int main(int argc, char** argv) {
       acao = Acao::Desinstalar;
     } else if (arg == "SILENT") {
       opcoes.silencioso = true;
+    } else if (arg == "CONFIGINICIAL") {
+      acao = Acao::ConfigInicial;
+    } else if (acao == Acao::ConfigInicial && LerPropriedadeInstalador(arg, configInicial)) {
+      continue;
+    } else if (arg == "ABRIR" && i + 1 < argc && argv[i + 1][0] == '/') {
+      acao = Acao::Abrir;
+      pagina = argv[++i];
     } else {
       std::fprintf(stderr, "ServiceTarvex: opção desconhecida: %s (veja --help)\n", argv[i]);
       return 2;
@@ -46,6 +56,10 @@ int main(int argc, char** argv) {
       return InstalarServico(opcoes);
     case Acao::Desinstalar:
       return DesinstalarServico(opcoes);
+    case Acao::ConfigInicial:
+      return CriarConfigInicial(configInicial);
+    case Acao::Abrir:
+      return AbrirPagina(pagina);
     case Acao::Executar:
       break;
   }

@@ -19,9 +19,7 @@ namespace {
 Compartilhado<ConfiguracaoEscuta> EscutaEmUso;
 
 ConfiguracaoEscuta EscutaConfigurada(int porta) {
-  TConfigService s = ConfigService.Copia();
-  return {porta,      s.EnderecoEscuta,    s.TokenAPI,   s.CertificadoTLS,
-          s.ChaveTLS, s.OrigensPermitidas, s.MaxConexoes};
+  return EscutaDe(ConfigService.Copia(), porta);
 }
 
 void EscreverFalha(const std::string& falha) {
@@ -66,16 +64,6 @@ void DesligarServidor(ServidorHttp& servidor, int porta) {
             " não é válida e nenhuma porta será escutada.");
 }
 
-// Where to open the service from this machine: the address it listens on, or the loopback when
-// it listens on every interface.
-std::string EnderecoLocal(const ConfiguracaoEscuta& escuta) {
-  const std::string& e = escuta.Endereco;
-  const std::string host = e.empty() || e == "0.0.0.0" || e == "::" ? "127.0.0.1"
-                           : e.find(':') != std::string::npos       ? "[" + e + "]"
-                                                                    : e;
-  return (escuta.Tls() ? "https://" : "http://") + host + ":" + std::to_string(escuta.Porta);
-}
-
 // For whoever started the service by hand: said once, on stdout, once the port listens.
 void AnunciarEnderecos(const ConfiguracaoEscuta& escuta) {
   static std::once_flag anunciado;
@@ -91,6 +79,19 @@ void AnunciarEnderecos(const ConfiguracaoEscuta& escuta) {
 }
 
 }  // namespace
+
+ConfiguracaoEscuta EscutaDe(const TConfigService& s, int porta) {
+  return {porta,      s.EnderecoEscuta,    s.TokenAPI,   s.CertificadoTLS,
+          s.ChaveTLS, s.OrigensPermitidas, s.MaxConexoes};
+}
+
+std::string EnderecoLocal(const ConfiguracaoEscuta& escuta) {
+  const std::string& e = escuta.Endereco;
+  const std::string host = e.empty() || e == "0.0.0.0" || e == "::" ? "127.0.0.1"
+                           : e.find(':') != std::string::npos       ? "[" + e + "]"
+                                                                    : e;
+  return (escuta.Tls() ? "https://" : "http://") + host + ":" + std::to_string(escuta.Porta);
+}
 
 void StartServer(int porta) {
   auto servidor = ServidorHTTP.Obter();

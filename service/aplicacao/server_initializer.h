@@ -1,11 +1,20 @@
 #pragma once
 
+#include <string>
+
+#include "base/configuracao.h"
 #include "service/api/rotas_api.h"
 #include "service/http/servidor_http.h"
 
 namespace tarvex {
 
 // The process's HTTP server: its start, its stop and its moves to another port.
+
+// The listen settings of [Service] for `porta`.
+ConfiguracaoEscuta EscutaDe(const TConfigService& servico, int porta);
+// Where to open the service from this machine: the address it listens on, or the loopback when
+// it listens on every interface.
+std::string EnderecoLocal(const ConfiguracaoEscuta& escuta);
 
 // Creates ServidorHTTP when missing and, for a port above 0, registers the routes and listens.
 void StartServer(int porta);
