@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tarvex needs on Debian 12 (Qt 6 and DejaVu Sans for Ordivo;
 # Xvfb, xdotool, xwd and netpbm for `make capturas`, the screenshots of its window; promtool for
-# the metrics; Graphviz for the docs' picture; chromium for the
+# the metrics; Graphviz for the docs' picture; python3-jsonschema for the test that checks the
+# API's answers against its document; chromium for the
 # test of the live weight page; the MinGW-w64 cross compiler and Wine for the Windows build of the
 # service and its tests; msitools and wixl for its MSI installer).
 # With --if-needed it only acts when something is missing, so `make` can call it every time.
@@ -17,7 +18,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth
   xdotool x11-apps x11-utils netpbm
-  prometheus graphviz ccache
+  prometheus graphviz ccache python3-jsonschema
   chromium
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   msitools wixl

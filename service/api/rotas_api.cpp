@@ -12,23 +12,18 @@ namespace tarvex {
 
 namespace {
 
-const char* const kCaminhoBaseApi = "/api/v1";
-
 void ResponderTeste(const PedidoHttp&, RespostaHttp& resposta) {
   resposta.Corpo = "Texto fixo retornado pelo servidor.";
 }
 
 Compartilhado<TratadoresApi> TratadoresDaApi;
 
-TipoDocumentado TipoPesoResponse() {
-  return {"TPesoResponse", {{"Peso", TipoJson::Real}}};
-}
-
+// A reading carries either the weight or the code with its text.
 TipoDocumentado TipoLeituraResponse() {
   return {"TLeituraResponse",
-          {{"peso", TipoJson::Real},
-           {"codigo", TipoJson::Inteiro},
-           {"erro", TipoJson::Texto},
+          {{"peso", TipoJson::Real, false},
+           {"codigo", TipoJson::Inteiro, false},
+           {"erro", TipoJson::Texto, false},
            {"estavel", TipoJson::Logico},
            {"idBalanca", TipoJson::Texto},
            {"lidoEm", TipoJson::Texto}}};
@@ -62,9 +57,35 @@ TipoDocumentado TipoEnvioResponse() {
   return {"TEnvioResponse", {{"enviado", TipoJson::Logico}}};
 }
 
-TipoDocumentado TipoErroResponse() {
-  return {"TErroResponse", {{"erro", TipoJson::Texto}}};
+TipoDocumentado TipoMensagemResponse() {
+  return {"TMensagemResponse", {{"mensagem", TipoJson::Texto}}};
 }
+
+// The saved section as GET answers it, with the message after it.
+TipoDocumentado TipoBalancaSalvaResponse() {
+  TipoDocumentado tipo = TBalancaResponse::Tipo();
+  tipo.Nome = "TBalancaSalvaResponse";
+  tipo.Propriedades.push_back({"mensagem", TipoJson::Texto});
+  return tipo;
+}
+
+// A section's POST reads the members it knows and takes the default for each one left out.
+TipoDocumentado PedidoDaSecao(TipoDocumentado tipo, std::string nome) {
+  tipo.Nome = std::move(nome);
+  for (PropriedadeDocumentada& propriedade : tipo.Propriedades) propriedade.Sempre = false;
+  return tipo;
+}
+
+const char* const kJsonInvalidoDocumentado =
+    "Corpo que não é JSON: o corpo é o texto JSON inválido. (sem aspas); ou valor recusado, com "
+    "erro";
+const char* const kFalhaDoCadastro =
+    "Falha ao gravar ou converter um valor, com erro; corpo JSON que não é objeto: o texto "
+    "Internal Application Error (text/plain)";
+
+// A section's POST answers its own failures in JSON, and a body that is JSON but not an object
+// with the server's plain text.
+const std::vector<std::string> kProduzCadastro = {"application/json", "text/plain"};
 
 struct RotaDaApi {
   const char* Metodo;
@@ -77,10 +98,10 @@ struct RotaDaApi {
 };
 
 std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
-  const TipoDocumentado peso = TipoPesoResponse(), balanca = TipoBalancaResponse(),
+  const TipoDocumentado peso = TPesoResponse::Tipo(), balanca = TipoBalancaResponse(),
                         webhook = TipoWebhookResponse(), service = TipoServiceResponse(),
                         mqtt = TipoMqttResponse(), envio = TipoEnvioResponse(),
-                        erro = TipoErroResponse();
+                        erro = TipoErroResponse(), mensagem = TipoMensagemResponse();
   return {
       {"GET",
        "/api/v1/peso",
@@ -90,7 +111,8 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Obter Peso",
         "Retorna o peso lido da balança",
         std::nullopt,
-        {{200, "Peso retornado com sucesso", peso}, {500, "Erro interno ao ler o peso", {}}}}},
+        {{200, "Peso retornado com sucesso", peso},
+         {500, "Erro interno ao ler o peso", TAPIError::Tipo()}}}},
       {"GET",
        "/api/v1/leitura",
        t.GetLeitura,
@@ -114,7 +136,7 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Retorna o cadastro da balança",
         std::nullopt,
         {{200, "Cadastro da balança retornado com sucesso", balanca},
-         {500, "Erro interno ao ler cadastro da balança", {}}}}},
+         {500, "Erro interno ao ler cadastro da balança", erro}}}},
       {"GET",
        "/api/v1/webhook",
        t.GetWebhook,
@@ -124,7 +146,7 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Retorna o cadastro do WebHook",
         std::nullopt,
         {{200, "Cadastro do WebHook retornado com sucesso", webhook},
-         {500, "Erro interno ao ler cadastro do WebHook", {}}}}},
+         {500, "Erro interno ao ler cadastro do WebHook", erro}}}},
       {"GET",
        "/api/v1/service",
        t.GetService,
@@ -134,7 +156,7 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Retorna o cadastro do Service",
         std::nullopt,
         {{200, "Cadastro do Service retornado com sucesso", service},
-         {500, "Erro interno ao ler cadastro do Service", {}}}}},
+         {500, "Erro interno ao ler cadastro do Service", erro}}}},
       {"POST",
        "/api/v1/balanca",
        t.CadastrarBalanca,
@@ -142,10 +164,12 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
        {"Balança",
         "Cadastrar Balança",
         "Registra uma nova balança no sistema",
-        ParametroCorpo{"Balanca data", "Dados para configurar o Balança", balanca},
-        {{201, "Balança cadastrada com sucesso", balanca},
-         {400, "Erro nos dados enviados", {}},
-         {500, "Internal Server Error", {}}}}},
+        ParametroCorpo{"Balanca data", "Dados para configurar o Balança",
+                       PedidoDaSecao(balanca, "TBalancaRequest")},
+        {{201, "Balança cadastrada com sucesso", TipoBalancaSalvaResponse()},
+         {400, std::string("Erro nos dados enviados. ") + kJsonInvalidoDocumentado, erro},
+         {500, std::string("Internal Server Error. ") + kFalhaDoCadastro, erro}},
+        kProduzCadastro}},
       {"POST",
        "/api/v1/webhook",
        t.CadastrarWebhook,
@@ -153,8 +177,12 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
        {"Webhook",
         "Cadastrar WebHook",
         "Registra dados de acesso ao WebHook",
-        ParametroCorpo{"Webhook data", "Dados para configurar o Webhook", webhook},
-        {{201, "Webhook configurado com sucesso", {}}, {400, "Erro ao configurar o webhook", {}}}}},
+        ParametroCorpo{"Webhook data", "Dados para configurar o Webhook",
+                       PedidoDaSecao(webhook, "TWebhookRequest")},
+        {{201, "Webhook configurado com sucesso", mensagem},
+         {400, std::string("Erro ao configurar o webhook. ") + kJsonInvalidoDocumentado, erro},
+         {500, kFalhaDoCadastro, erro}},
+        kProduzCadastro}},
       {"POST",
        "/api/v1/service",
        t.CadastrarService,
@@ -162,8 +190,12 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
        {"Service",
         "Configurar Service",
         "Configuração do serviço",
-        ParametroCorpo{"Service data", "Dados para configuração do serviço", service},
-        {{201, "Serviço configurado com sucesso", {}}, {400, "Erro ao configurar o serviço", {}}}}},
+        ParametroCorpo{"Service data", "Dados para configuração do serviço",
+                       PedidoDaSecao(service, "TServiceRequest")},
+        {{201, "Serviço configurado com sucesso", mensagem},
+         {400, std::string("Erro ao configurar o serviço. ") + kJsonInvalidoDocumentado, erro},
+         {500, kFalhaDoCadastro, erro}},
+        kProduzCadastro}},
       {"POST",
        "/api/v1/balanca/preco",
        t.EnviarPrecoKg,
@@ -179,7 +211,8 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
          {409, "O modelo da balança não recebe preço", erro},
          {502, "A balança recusou o preço", erro},
          {503, "Não foi possível conectar à balança", erro},
-         {504, "A balança não respondeu", erro}}}},
+         {504, "A balança não respondeu", erro},
+         {500, "Falha inesperada ao enviar", erro}}}},
       {"POST",
        "/api/v1/balanca/comando",
        t.EnviarComando,
@@ -194,7 +227,8 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         {{200, "Comando enviado", envio},
          {400, "Corpo inválido ou comando desconhecido", erro},
          {409, "O modelo da balança não recebe comandos", erro},
-         {503, "Não foi possível conectar à balança", erro}}}},
+         {503, "Não foi possível conectar à balança", erro},
+         {500, "Falha inesperada ao enviar", erro}}}},
       {"GET",
        "/api/v1/mqtt",
        t.GetMqtt,
@@ -204,7 +238,7 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Retorna o cadastro do MQTT; a senha, quando definida, vem mascarada",
         std::nullopt,
         {{200, "Cadastro do MQTT retornado com sucesso", mqtt},
-         {500, "Erro interno ao ler cadastro do MQTT", {}}}}},
+         {500, "Erro interno ao ler cadastro do MQTT", erro}}}},
       {"POST",
        "/api/v1/mqtt",
        t.CadastrarMqtt,
@@ -213,8 +247,12 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
         "Cadastrar MQTT",
         "Registra o servidor MQTT que recebe peso e status. Servidor vazio desliga o MQTT; Senha "
         "ausente ou mascarada mantém a senha gravada",
-        ParametroCorpo{"MQTT data", "Dados para configurar o MQTT", mqtt},
-        {{201, "MQTT configurado com sucesso", {}}, {400, "Erro ao configurar o MQTT", {}}}}},
+        ParametroCorpo{"MQTT data", "Dados para configurar o MQTT",
+                       PedidoDaSecao(mqtt, "TMqttRequest")},
+        {{201, "MQTT configurado com sucesso", mensagem},
+         {400, std::string("Erro ao configurar o MQTT. ") + kJsonInvalidoDocumentado, erro},
+         {500, kFalhaDoCadastro, erro}},
+        kProduzCadastro}},
       {"GET",
        "/metrics",
        t.GetMetricas,
@@ -245,9 +283,37 @@ OperacaoDocumentada OperacaoEventos() {
           "este fluxo num navegador.",
           std::nullopt,
           {{200, "Fluxo de eventos aberto", {}},
-           {401, "Token ausente ou inválido", TipoErroResponse()},
            {503, "Limite de 256 assinantes atingido", TipoErroResponse()}},
           {"text/event-stream", "application/json"}};
+}
+
+OperacaoDocumentada OperacaoTeste() {
+  return {"Service",
+          "Testar Serviço",
+          "Responde um texto fixo: o serviço está no ar",
+          std::nullopt,
+          {{200, "Texto fixo retornado pelo servidor.", std::nullopt}},
+          {"text/plain"}};
+}
+
+OperacaoDocumentada OperacaoParamUpdate() {
+  return {"Service",
+          "Recarregar Parâmetros",
+          "Relê o config.ini e aplica o que mudou (log, balança, monitor, porta); responde depois "
+          "de aplicar, com corpo vazio",
+          std::nullopt,
+          {{200, "Parâmetros recarregados", std::nullopt},
+           {500, "Falha ao recarregar: o texto Internal Application Error", std::nullopt}},
+          {"text/plain"}};
+}
+
+OperacaoDocumentada OperacaoPagina(std::string resumo, std::string descricao, std::string tipo) {
+  return {"Páginas",
+          std::move(resumo),
+          std::move(descricao),
+          std::nullopt,
+          {{200, "Retornado com sucesso", std::nullopt}},
+          {std::move(tipo)}};
 }
 
 void ResponderMonitor(const PedidoHttp&, RespostaHttp& resposta) {
@@ -272,9 +338,9 @@ TratadoresApi TratadoresApiDefinidos() {
 
 void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
   servidor.AdicionarDocumentacao();
-  servidor.Registrar("GET", "/test", ResponderTeste, std::nullopt, Execucao::Imediata);
-  if (tratadores.ParamUpdate) servidor.Registrar("GET", "/paramupdate", tratadores.ParamUpdate);
-  servidor.DefinirCaminhoBase(kCaminhoBaseApi);
+  servidor.Registrar("GET", "/test", ResponderTeste, OperacaoTeste(), Execucao::Imediata);
+  if (tratadores.ParamUpdate)
+    servidor.Registrar("GET", "/paramupdate", tratadores.ParamUpdate, OperacaoParamUpdate());
   for (RotaDaApi& rota : RotasDaApi(tratadores)) {
     if (!rota.Tratador) continue;
     servidor.Registrar(rota.Metodo, rota.Caminho, std::move(rota.Tratador),
@@ -282,8 +348,17 @@ void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
   }
   if (auto central = CentralEventos()) {
     servidor.RegistrarFluxo("/api/v1/peso/eventos", std::move(central), OperacaoEventos());
-    servidor.Registrar("GET", "/monitor", ResponderMonitor, std::nullopt, Execucao::Imediata);
-    servidor.Registrar("GET", "/tarvex.js", ResponderCliente, std::nullopt, Execucao::Imediata);
+    servidor.Registrar("GET", "/monitor", ResponderMonitor,
+                       OperacaoPagina("Página do Peso ao Vivo",
+                                      "Página que mostra o fluxo de GET /api/v1/peso/eventos",
+                                      "text/html; charset=utf-8"),
+                       Execucao::Imediata);
+    servidor.Registrar("GET", "/tarvex.js", ResponderCliente,
+                       OperacaoPagina("Cliente do Fluxo",
+                                      "Cliente em JavaScript do fluxo de eventos, para páginas "
+                                      "de navegador",
+                                      "text/javascript; charset=utf-8"),
+                       Execucao::Imediata);
   }
 }
 

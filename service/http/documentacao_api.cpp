@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/conversoes.h"
+#include "service/http/acesso_api.h"
 
 namespace tarvex {
 
@@ -27,38 +28,28 @@ Json EsquemaPropriedade(TipoJson tipo) {
 
 Json Definicao(const TipoDocumentado& tipo) {
   Json propriedades = Json::object();
+  Json obrigatorias = Json::array();
   for (const auto& propriedade : tipo.Propriedades) {
     propriedades[propriedade.Nome] = EsquemaPropriedade(propriedade.Tipo);
+    if (propriedade.Sempre) obrigatorias.push_back(propriedade.Nome);
   }
-  return {{"type", "object"}, {"properties", propriedades}};
+  Json definicao = {{"type", "object"}, {"properties", propriedades}};
+  // An empty list is not a valid "required".
+  if (!obrigatorias.empty()) definicao["required"] = std::move(obrigatorias);
+  return definicao;
 }
 
 Json Referencia(const TipoDocumentado& tipo) {
   return {{"$ref", "#/definitions/" + tipo.Nome}};
 }
 
-// Swagger 2.0 puts the base path before every path, so a route outside it climbs out with "..",
-// which clients resolve: "/api/v1" + "/../../metrics" is "/metrics".
-std::string ForaDaBase(const std::string& caminho, const std::string& base) {
-  std::string subida;
-  for (std::size_t i = 0; i < base.size(); ++i)
-    if (base[i] == '/' && i + 1 < base.size() && base[i + 1] != '/') subida += "/..";
-  return subida + caminho;
-}
-
-std::string CaminhoRelativo(const std::string& caminho, const std::string& base) {
-  if (base.empty()) return caminho;
-  if (caminho.rfind(base, 0) != 0) return ForaDaBase(caminho, base);
-  std::string resto = caminho.substr(base.size());
-  return resto.empty() || resto.front() != '/' ? "/" + resto : resto;
-}
-
 class Documento {
  public:
-  Documento(const InformacaoApi& informacao, const std::string& caminhoBase) {
+  // No base path: the routes do not share one ("/metrics", "/monitor"), and Swagger 2.0 would
+  // put it before every path.
+  explicit Documento(const InformacaoApi& informacao) : exigeToken_(informacao.ExigeToken) {
     raiz_["swagger"] = "2.0";
     raiz_["info"] = {{"title", informacao.Titulo}, {"version", informacao.Versao}};
-    if (!caminhoBase.empty()) raiz_["basePath"] = caminhoBase;
     raiz_["tags"] = Json::array();
     raiz_["paths"] = Json::object();
     raiz_["definitions"] = Json::object();
@@ -74,7 +65,7 @@ class Documento {
     }
   }
 
-  void Acrescentar(const RotaDocumentada& rota, const std::string& caminhoBase) {
+  void Acrescentar(const RotaDocumentada& rota) {
     const OperacaoDocumentada& operacao = rota.Operacao;
     Json json = {{"tags", {operacao.Tag}},
                  {"summary", operacao.Resumo},
@@ -90,9 +81,15 @@ class Documento {
     json["produces"] =
         operacao.Produz.empty() ? Json::array({"application/json"}) : Json(operacao.Produz);
     json["responses"] = Respostas(operacao.Respostas);
+    if (exigeToken_) {
+      // The pages and the document are served without the token, which the rest asks for.
+      if (CaminhoLivre(rota.Caminho))
+        json["security"] = Json::array();
+      else
+        AcrescentarRecusas(json);
+    }
     AcrescentarTag(operacao.Tag);
-    raiz_["paths"][CaminhoRelativo(rota.Caminho, caminhoBase)][Minusculas(rota.Metodo)] =
-        std::move(json);
+    raiz_["paths"][rota.Caminho][Minusculas(rota.Metodo)] = std::move(json);
   }
 
   std::string Texto() const { return raiz_.dump(); }
@@ -114,6 +111,20 @@ class Documento {
     return json;
   }
 
+  // The token is checked before any route, so every route it guards may answer so, in JSON.
+  void AcrescentarRecusas(Json& operacao) {
+    Json& produz = operacao["produces"];
+    if (std::find(produz.begin(), produz.end(), "application/json") == produz.end())
+      produz.push_back("application/json");
+    Json& respostas = operacao["responses"];
+    const std::pair<const char*, const char*> recusas[] = {
+        {"401", "Token ausente ou inválido"},
+        {"429", "Endereço bloqueado após tentativas com token inválido"}};
+    for (const auto& [status, descricao] : recusas)
+      if (!respostas.contains(status))
+        respostas[status] = {{"description", descricao}, {"schema", Usar(TipoErroResponse())}};
+  }
+
   void AcrescentarTag(const std::string& tag) {
     Json& tags = raiz_["tags"];
     bool conhecida = std::any_of(tags.begin(), tags.end(),
@@ -121,15 +132,16 @@ class Documento {
     if (!conhecida) tags.push_back({{"name", tag}});
   }
 
+  const bool exigeToken_;
   Json raiz_;
 };
 
 }  // namespace
 
-std::string GerarDocumentoSwagger(const InformacaoApi& informacao, const std::string& caminhoBase,
+std::string GerarDocumentoSwagger(const InformacaoApi& informacao,
                                   const std::vector<RotaDocumentada>& rotas) {
-  Documento documento(informacao, caminhoBase);
-  for (const auto& rota : rotas) documento.Acrescentar(rota, caminhoBase);
+  Documento documento(informacao);
+  for (const auto& rota : rotas) documento.Acrescentar(rota);
   return documento.Texto();
 }
 

@@ -7,9 +7,8 @@
 
 namespace tarvex {
 
-// The Swagger 2.0 document of the routes, in their order. A route under `caminhoBase` is
-// documented by its path relative to it.
-std::string GerarDocumentoSwagger(const InformacaoApi& informacao, const std::string& caminhoBase,
+// The Swagger 2.0 document of the routes, in their order, each under its own full path.
+std::string GerarDocumentoSwagger(const InformacaoApi& informacao,
                                   const std::vector<RotaDocumentada>& rotas);
 
 // The viewer page. Every script, style and icon it loads comes from `pastaRecursos` on the same

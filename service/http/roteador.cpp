@@ -42,16 +42,6 @@ void Roteador::Registrar(const std::string& metodo, const std::string& caminho,
   }
 }
 
-void Roteador::DefinirCaminhoBase(std::string caminho) {
-  std::unique_lock trava(mutex_);
-  caminhoBase_ = std::move(caminho);
-}
-
-std::string Roteador::CaminhoBase() const {
-  std::shared_lock trava(mutex_);
-  return caminhoBase_;
-}
-
 std::shared_ptr<const TratadorHttp> Roteador::TratadorDe(const std::string& metodo,
                                                          const std::string& caminho) const {
   std::shared_lock trava(mutex_);
@@ -109,6 +99,13 @@ std::vector<std::pair<std::string, std::string>> Roteador::RotasComCorpo() const
   for (const Rota& rota : rotas_) {
     if (MetodoComCorpo(rota.Metodo)) rotas.emplace_back(rota.Metodo, rota.Caminho);
   }
+  return rotas;
+}
+
+std::vector<std::pair<std::string, std::string>> Roteador::Rotas() const {
+  std::shared_lock trava(mutex_);
+  std::vector<std::pair<std::string, std::string>> rotas;
+  for (const Rota& rota : rotas_) rotas.emplace_back(rota.Metodo, rota.Caminho);
   return rotas;
 }
 

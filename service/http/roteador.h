@@ -52,7 +52,6 @@ class Roteador {
   void Registrar(const std::string& metodo, const std::string& caminho, TratadorHttp tratador,
                  std::optional<OperacaoDocumentada> documentacao = std::nullopt,
                  Execucao execucao = Execucao::PodeEsperar);
-  void DefinirCaminhoBase(std::string caminho);
 
   Busca Procurar(const std::string& metodo, const std::string& caminho) const;
   // A request without a route is answered at once, as its 404 or 405 waits on nothing.
@@ -63,7 +62,8 @@ class Roteador {
 
   // Methods and paths of the routes whose requests carry a body to be read.
   std::vector<std::pair<std::string, std::string>> RotasComCorpo() const;
-  std::string CaminhoBase() const;
+  // Methods and paths of every route, in registration order.
+  std::vector<std::pair<std::string, std::string>> Rotas() const;
   std::vector<RotaDocumentada> Documentadas() const;
 
   // Counts an answer under its route; one with no route (an unknown path or method, or a
@@ -89,7 +89,6 @@ class Roteador {
 
   mutable std::shared_mutex mutex_;
   std::vector<Rota> rotas_;
-  std::string caminhoBase_;
   mutable ContagemRespostas semRota_;
 };
 

@@ -834,8 +834,8 @@ void ServidorHttp::RegistrarFluxo(const std::string& caminho,
       std::move(documentacao), Execucao::Imediata);
 }
 
-void ServidorHttp::DefinirCaminhoBase(std::string caminho) {
-  rotas_.DefinirCaminhoBase(std::move(caminho));
+std::vector<std::pair<std::string, std::string>> ServidorHttp::Rotas() const {
+  return rotas_.Rotas();
 }
 
 std::vector<RespostasDaRota> ServidorHttp::RespostasPorRota() const {
@@ -844,30 +844,57 @@ std::vector<RespostasDaRota> ServidorHttp::RespostasPorRota() const {
 
 std::string ServidorHttp::DocumentoApi() const {
   return GerarDocumentoSwagger({"ServiceTarvex", VersaoExecutavel(), exigeToken_},
-                               rotas_.CaminhoBase(), rotas_.Documentadas());
+                               rotas_.Documentadas());
 }
 
+namespace {
+
+OperacaoDocumentada DocumentoDocumentado(OperacaoDocumentada operacao) {
+  operacao.Respostas.front().Corpo =
+      TipoDocumentado{"TDocumentoApi", {{"swagger", TipoJson::Texto}}};
+  return operacao;
+}
+
+}  // namespace
+
 void ServidorHttp::AdicionarDocumentacao() {
+  auto documentada = [](std::string resumo, std::string descricao, std::string tipo) {
+    return OperacaoDocumentada{"Documentação",
+                               std::move(resumo),
+                               std::move(descricao),
+                               std::nullopt,
+                               {{200, "Retornado com sucesso", std::nullopt}},
+                               {std::move(tipo)}};
+  };
   Registrar(
       "GET", std::string(kPastaDocumentacao) + "html",
       [](const PedidoHttp&, RespostaHttp& r) {
         r.Responder(200, PaginaSwaggerUi(kPastaDocumentacao, kCaminhoDocumento),
                     "text/html; charset=utf-8");
       },
-      std::nullopt, Execucao::Imediata);
+      documentada("Página da API", "Esta página, que mostra o documento da API",
+                  "text/html; charset=utf-8"),
+      Execucao::Imediata);
   Registrar(
       "GET", kCaminhoDocumento,
       [this](const PedidoHttp&, RespostaHttp& r) {
         r.Responder(200, DocumentoApi(), "application/json");
       },
-      std::nullopt, Execucao::Imediata);
+      DocumentoDocumentado(
+          documentada("Documento da API", "Este documento (Swagger 2.0)", "application/json")),
+      Execucao::Imediata);
   for (const ArquivoSwaggerUi& arquivo : kArquivosSwaggerUi) {
     std::filesystem::path caminho = pastaSwaggerUi_ / arquivo.Nome;
+    OperacaoDocumentada operacao = documentada(
+        arquivo.Nome, "Arquivo que a página da API carrega do próprio serviço", arquivo.Tipo);
+    operacao.Respostas.push_back({404, "Arquivo ausente da instalação", std::nullopt});
     // A file read may wait on the disk.
-    Registrar("GET", kPastaDocumentacao + std::string(arquivo.Nome),
-              [caminho, tipo = arquivo.Tipo](const PedidoHttp&, RespostaHttp& r) {
-                ServirArquivo(caminho, tipo, r);
-              });
+    Registrar(
+        "GET", kPastaDocumentacao + std::string(arquivo.Nome),
+        [caminho, tipo = arquivo.Tipo](const PedidoHttp&, RespostaHttp& r) {
+          ServirArquivo(caminho, tipo, r);
+        },
+        std::move(operacao));
   }
 }
 

@@ -101,8 +101,6 @@ class ServidorHttp {
   // WebSocket when the request asks for the upgrade); other methods are answered as any route's.
   void RegistrarFluxo(const std::string& caminho, std::shared_ptr<CentralLeituras> central,
                       std::optional<OperacaoDocumentada> documentacao = std::nullopt);
-  // Where the documented operations live; the document names them relative to it.
-  void DefinirCaminhoBase(std::string caminho);
   // The documentation middleware: the viewer page, the document and the viewer's files.
   void AdicionarDocumentacao();
 
@@ -120,6 +118,8 @@ class ServidorHttp {
   int PortaEscutada() const { return portaEscutada_; }
 
   std::string DocumentoApi() const;
+  // Methods and paths of every route, in registration order.
+  std::vector<std::pair<std::string, std::string>> Rotas() const;
   // The answers given so far by route and status class, across every listen.
   std::vector<RespostasDaRota> RespostasPorRota() const;
 

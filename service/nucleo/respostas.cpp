@@ -56,8 +56,16 @@ ObjetoJson TPesoResponse::ToJSON() const {
   return ObjetoJson().Numero("peso", Peso);
 }
 
+TipoDocumentado TPesoResponse::Tipo() {
+  return {"TPesoResponse", {{"peso", TipoJson::Real}}};
+}
+
 ObjetoJson TAPIError::ToJSON() const {
   return ObjetoJson().Inteiro("codigo", Codigo).Texto("erro", Erro);
+}
+
+TipoDocumentado TAPIError::Tipo() {
+  return {"TAPIError", {{"codigo", TipoJson::Inteiro}, {"erro", TipoJson::Texto}}};
 }
 
 ObjetoJson TBalancaResponse::ToJSON() const {

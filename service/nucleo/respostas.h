@@ -20,12 +20,14 @@ struct RespostaApi {
 struct TPesoResponse {
   double Peso = 0;
   ObjetoJson ToJSON() const;
+  static TipoDocumentado Tipo();
 };
 
 struct TAPIError {
   std::int32_t Codigo = 0;
   std::string Erro;
   ObjetoJson ToJSON() const;
+  static TipoDocumentado Tipo();
 };
 
 // Copies of the configuration records taken when the answer is built. Their members, and the

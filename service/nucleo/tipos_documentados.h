@@ -13,6 +13,9 @@ enum class TipoJson { Texto, Inteiro, Real, Logico };
 struct PropriedadeDocumentada {
   std::string Nome;
   TipoJson Tipo;
+  // Present in every body of the type; a member that only some bodies carry, or that a request
+  // may leave out, is not.
+  bool Sempre = true;
 };
 
 // A body type as the API document describes it: its public properties, in declaration order.
@@ -20,6 +23,11 @@ struct TipoDocumentado {
   std::string Nome;
   std::vector<PropriedadeDocumentada> Propriedades;
 };
+
+// The body of a refusal or a failure that carries no weight code: {"erro": "..."}.
+inline TipoDocumentado TipoErroResponse() {
+  return {"TErroResponse", {{"erro", TipoJson::Texto}}};
+}
 
 struct RespostaDocumentada {
   int Status;

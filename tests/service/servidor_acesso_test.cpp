@@ -110,6 +110,9 @@ TEST_F(ServidorComToken, DocumentoDeclaraOEsquemaParaOAuthorize) {
   EXPECT_EQ(documento["securityDefinitions"]["Bearer"]["in"], "header");
   EXPECT_EQ(documento["securityDefinitions"]["Bearer"]["name"], "Authorization");
   EXPECT_EQ(documento["security"], nlohmann::json::parse(R"([{"Bearer":[]}])"));
+  // The document itself is served without the token, and says so.
+  EXPECT_EQ(documento["paths"]["/swagger/doc/json"]["get"]["security"], nlohmann::json::array());
+  EXPECT_FALSE(documento["paths"]["/test"]["get"].contains("security"));
 
   ServidorHttp aberto;
   InitializeAPIs(aberto, TratadoresApi{});

@@ -99,22 +99,27 @@ TEST_F(ServidorDocumentado, SemTratadoresSoHaTesteEDocumentacao) {
   EXPECT_EQ(r->status, 200);
   Json documento = Documento();
   EXPECT_EQ(documento["swagger"], "2.0");
-  EXPECT_TRUE(documento["paths"].empty()) << documento.dump();
+  for (const auto& [caminho, operacoes] : documento["paths"].items())
+    EXPECT_TRUE(caminho == "/test" || caminho.starts_with("/swagger/doc/")) << caminho;
 }
 
 TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   Iniciar(TratadoresNomeados());
   Json documento = Documento();
   EXPECT_EQ(documento["swagger"], "2.0");
-  EXPECT_EQ(documento["basePath"], "/api/v1");
+  EXPECT_FALSE(documento.contains("basePath"));
 
   std::vector<std::string> caminhos;
   for (const auto& [caminho, operacoes] : documento["paths"].items()) caminhos.push_back(caminho);
-  // The metrics live outside the base path: the document climbs out of it, as Swagger 2.0
-  // puts the base path before every path.
-  EXPECT_EQ(caminhos, (std::vector<std::string>{"/peso", "/leitura", "/balanca", "/webhook",
-                                                "/service", "/balanca/preco", "/balanca/comando",
-                                                "/mqtt", "/../../metrics"}));
+  // Every route under its own path, the ones outside "/api/v1" included.
+  EXPECT_EQ(caminhos,
+            (std::vector<std::string>{
+                "/swagger/doc/html", "/swagger/doc/json", "/swagger/doc/swagger-ui.css",
+                "/swagger/doc/swagger-ui-bundle.js", "/swagger/doc/swagger-ui-standalone-preset.js",
+                "/swagger/doc/favicon-32x32.png", "/swagger/doc/favicon-16x16.png", "/test",
+                "/paramupdate", "/api/v1/peso", "/api/v1/leitura", "/api/v1/balanca",
+                "/api/v1/webhook", "/api/v1/service", "/api/v1/balanca/preco",
+                "/api/v1/balanca/comando", "/api/v1/mqtt", "/metrics"}));
 
   struct Operacao {
     const char* caminho;
@@ -126,89 +131,89 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
     const char* tipoResposta;  // of the first response; empty when it has none
   };
   const Operacao operacoes[] = {
-      {"/peso",
+      {"/api/v1/peso",
        "get",
        "Balança",
        "Obter Peso",
        "Retorna o peso lido da balança",
        {"200", "500"},
        "TPesoResponse"},
-      {"/leitura", "get", "Balança", "Obter Leitura", nullptr, {"200"}, "TLeituraResponse"},
-      {"/balanca",
+      {"/api/v1/leitura", "get", "Balança", "Obter Leitura", nullptr, {"200"}, "TLeituraResponse"},
+      {"/api/v1/balanca",
        "get",
        "Balança",
        "Obter Cadastro Balança",
        "Retorna o cadastro da balança",
        {"200", "500"},
        "TBalancaResponse"},
-      {"/webhook",
+      {"/api/v1/webhook",
        "get",
        "Webhook",
        "Obter Cadastro WebHook",
        "Retorna o cadastro do WebHook",
        {"200", "500"},
        "TWebhookResponse"},
-      {"/service",
+      {"/api/v1/service",
        "get",
        "Service",
        "Obter Cadastro Service",
        "Retorna o cadastro do Service",
        {"200", "500"},
        "TServiceResponse"},
-      {"/balanca",
+      {"/api/v1/balanca",
        "post",
        "Balança",
        "Cadastrar Balança",
        "Registra uma nova balança no sistema",
        {"201", "400", "500"},
-       "TBalancaResponse"},
-      {"/webhook",
+       "TBalancaSalvaResponse"},
+      {"/api/v1/webhook",
        "post",
        "Webhook",
        "Cadastrar WebHook",
        "Registra dados de acesso ao WebHook",
-       {"201", "400"},
-       ""},
-      {"/service",
+       {"201", "400", "500"},
+       "TMensagemResponse"},
+      {"/api/v1/service",
        "post",
        "Service",
        "Configurar Service",
        "Configuração do serviço",
-       {"201", "400"},
-       ""},
-      {"/balanca/preco",
+       {"201", "400", "500"},
+       "TMensagemResponse"},
+      {"/api/v1/balanca/preco",
        "post",
        "Balança",
        "Enviar Preço/Kg",
        "Mostra o preço por quilo no visor da balança (modelos que o recebem: Toledo). O preço vai "
        "em centésimos, até 9999.99; a balança confirma com ACK",
-       {"200", "400", "409", "502", "503", "504"},
+       {"200", "400", "409", "502", "503", "504", "500"},
        "TEnvioResponse"},
-      {"/balanca/comando",
+      {"/api/v1/balanca/comando",
        "post",
        "Balança",
        "Enviar Comando",
        "Envia um comando de operador à balança: AtivarTara, DesativarTara, ZerarDispositivo, "
        "LigarDisplay ou DesligarDisplay (modelos que os recebem: Toledo). A balança alterna tara e "
        "visor e não responde aos comandos",
-       {"200", "400", "409", "503"},
+       {"200", "400", "409", "503", "500"},
        "TEnvioResponse"},
-      {"/mqtt",
+      {"/api/v1/mqtt",
        "get",
        "MQTT",
        "Obter Cadastro MQTT",
        "Retorna o cadastro do MQTT; a senha, quando definida, vem mascarada",
        {"200", "500"},
        "TMqttResponse"},
-      {"/mqtt",
+      {"/api/v1/mqtt",
        "post",
        "MQTT",
        "Cadastrar MQTT",
        "Registra o servidor MQTT que recebe peso e status. Servidor vazio desliga o MQTT; Senha "
        "ausente ou mascarada mantém a senha gravada",
-       {"201", "400"},
-       ""},
-      {"/../../metrics",
+       {"201", "400", "500"},
+       "TMensagemResponse"},
+      {"/metrics",
        "get",
        "Service",
        "Obter Métricas",
@@ -236,22 +241,25 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
     }
   }
 
-  const Json& corpo = documento["paths"]["/webhook"]["post"]["parameters"][0];
+  const Json& corpo = documento["paths"]["/api/v1/webhook"]["post"]["parameters"][0];
   EXPECT_EQ(corpo["in"], "body");
   EXPECT_EQ(corpo["name"], "Webhook data");
   EXPECT_EQ(corpo["description"], "Dados para configurar o Webhook");
   EXPECT_EQ(corpo["required"], true);
-  EXPECT_EQ(corpo["schema"]["$ref"], "#/definitions/TWebhookResponse");
-  EXPECT_FALSE(documento["paths"]["/peso"]["get"].contains("parameters"));
-  EXPECT_EQ(documento["paths"]["/peso"]["get"]["produces"], Json::array({"application/json"}));
-  EXPECT_EQ(documento["paths"]["/../../metrics"]["get"]["produces"],
+  EXPECT_EQ(corpo["schema"]["$ref"], "#/definitions/TWebhookRequest");
+  EXPECT_FALSE(documento["paths"]["/api/v1/peso"]["get"].contains("parameters"));
+  EXPECT_EQ(documento["paths"]["/api/v1/peso"]["get"]["produces"],
+            Json::array({"application/json"}));
+  EXPECT_EQ(documento["paths"]["/metrics"]["get"]["produces"],
             Json::array({"text/plain; version=0.0.4; charset=utf-8"}));
-  EXPECT_EQ(documento["paths"]["/balanca/preco"]["post"]["parameters"][0]["schema"]["$ref"],
+  EXPECT_EQ(documento["paths"]["/api/v1/balanca/preco"]["post"]["parameters"][0]["schema"]["$ref"],
             "#/definitions/TPrecoKgRequest");
-  EXPECT_EQ(documento["paths"]["/balanca/comando"]["post"]["parameters"][0]["schema"]["$ref"],
-            "#/definitions/TComandoRequest");
-  EXPECT_EQ(documento["paths"]["/balanca/preco"]["post"]["responses"]["409"]["schema"]["$ref"],
-            "#/definitions/TErroResponse");
+  EXPECT_EQ(
+      documento["paths"]["/api/v1/balanca/comando"]["post"]["parameters"][0]["schema"]["$ref"],
+      "#/definitions/TComandoRequest");
+  EXPECT_EQ(
+      documento["paths"]["/api/v1/balanca/preco"]["post"]["responses"]["409"]["schema"]["$ref"],
+      "#/definitions/TErroResponse");
 }
 
 TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
@@ -263,7 +271,7 @@ TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
       lista.push_back(nome);
     return lista;
   };
-  EXPECT_EQ(nomes("TPesoResponse"), (std::vector<std::string>{"Peso"}));
+  EXPECT_EQ(nomes("TPesoResponse"), (std::vector<std::string>{"peso"}));
   EXPECT_EQ(nomes("TBalancaResponse"), (std::vector<std::string>{"IdBalanca",
                                                                  "Modelo",
                                                                  "Porta",
@@ -303,7 +311,7 @@ TEST_F(ServidorDocumentado, TiposDescritosPelasPropriedades) {
   EXPECT_EQ(balanca["Modelo"]["type"], "integer");
   EXPECT_EQ(balanca["AtivarLogTxt"]["type"], "boolean");
   EXPECT_EQ(balanca["MargemToleranciaPesoKG"]["type"], "number");
-  EXPECT_EQ(definicoes["TPesoResponse"]["properties"]["Peso"]["type"], "number");
+  EXPECT_EQ(definicoes["TPesoResponse"]["properties"]["peso"]["type"], "number");
   EXPECT_EQ(definicoes["TPrecoKgRequest"]["properties"]["precoKg"]["type"], "number");
   EXPECT_EQ(definicoes["TComandoRequest"]["properties"]["comando"]["type"], "string");
   EXPECT_EQ(definicoes["TEnvioResponse"]["properties"]["enviado"]["type"], "boolean");
