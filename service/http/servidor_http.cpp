@@ -472,7 +472,9 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       vazia.Status = 204;
       return Responder(std::move(vazia));
     }
-    if (MetodoComCorpo(metodo_) &&
+    // With OrigensPermitidas the list has decided already; open, every page gets CORS, but
+    // none may write through a form.
+    if (MetodoComCorpo(metodo_) && escuta_.cors.Aberta() &&
         CorpoDeOutraOrigemSemPermissao(OrigemDoPedido(pedido), Texto(pedido[http::field::host]),
                                        kTls, Texto(pedido[http::field::content_type])))
       return Responder(CorpoSemPermissao());
