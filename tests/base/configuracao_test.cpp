@@ -57,10 +57,12 @@ void ConferirSecao() {
       EXPECT_TRUE(campo.Titulo && *campo.Titulo && campo.Ajuda && *campo.Ajuda);
       EXPECT_TRUE(ChaveAjustavel(campo));
     }
-    if (!campo.Opcoes.empty() || campo.OpcoesDosModelos)
+    if (!campo.Opcoes.empty() || campo.OpcoesDosModelos) {
       EXPECT_TRUE(std::holds_alternative<int R::*>(campo.Campo));
-    if (campo.Minimo || campo.Maximo)
+    }
+    if (campo.Minimo || campo.Maximo) {
       EXPECT_FALSE(std::holds_alternative<std::string R::*>(campo.Campo));
+    }
     for (auto regra : {std::optional(campo.RegraLeitura), campo.RegraPost, campo.RegraFerramenta}) {
       if (!regra) continue;
       switch (*regra) {

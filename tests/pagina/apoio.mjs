@@ -115,13 +115,19 @@ export function ambiente(servicoExe, simuladorExe) {
     });
   }
 
+  function pastaTemporaria(prefixo) {
+    const pasta = mkdtempSync(path.join(tmpdir(), prefixo));
+    pastas.push(pasta);
+    return pasta;
+  }
+
   async function encerrar() {
     for (const p of processos) p.kill("SIGTERM");
     await esperar(300);
     for (const p of pastas) rmSync(p, { recursive: true, force: true });
   }
 
-  return { simulador, servico, navegador, encerrar };
+  return { simulador, servico, navegador, pastaTemporaria, encerrar };
 }
 
 // Waits until the element shows `esperado` (a text it contains, or a RegExp).
