@@ -7,12 +7,15 @@
 // followed; every control is reached with Tab and has an accessible name.
 //
 //   node console_test.mjs SERVICE SIMULATOR [--capturas FOLDER]
+//   node console_test.mjs --salvar URL CONFIG.INI   (a service already running, such as the
+//                                                   Windows one under Wine: one key saved)
 import { readFileSync } from "node:fs";
 import { createServer as servidorHttp } from "node:http";
 import path from "node:path";
 import { ambiente, esperar, falhar, portaLivre, texto } from "./apoio.mjs";
 
 const [servicoExe, simuladorExe, ...resto] = process.argv.slice(2);
+const salvarEm = servicoExe === "--salvar" ? { url: simuladorExe, ini: resto[0] } : null;
 const capturas = resto[0] === "--capturas" ? resto[1] : null;
 const { simulador, servico, navegador, encerrar } = ambiente(servicoExe, simuladorExe);
 
@@ -306,9 +309,22 @@ async function capturar(pagina) {
   await aba(pagina, "Serviço");
 }
 
+// Another build's service, already running: the console opens from it and saves one key.
+async function salvarUmaChave(browser) {
+  const pagina = await abrir(browser, salvarEm.url);
+  await pronta(pagina);
+  await aba(pagina, "Balança");
+  await pagina.fill(campo("Balanca", "TimeOutLePeso"), "1500");
+  await pagina.click("#salvar");
+  await texto(pagina, "#resultado", "recarregou", 60000);
+  const ini = readFileSync(salvarEm.ini, "utf8");
+  if (!ini.split(/\r?\n/).includes("TimeOutLePeso=1500")) falhar(`config.ini sem TimeOutLePeso=1500:\n${ini}`);
+}
+
 async function principal() {
   const browser = await navegador();
   try {
+    if (salvarEm) return await salvarUmaChave(browser);
     const aberta = await configuracoes(browser);
     if (capturas) return;
     await painelTeste(aberta);
