@@ -20,11 +20,26 @@ TratadoresApi TratadoresNomeados() {
   auto nomeado = [](std::string nome) {
     return [nome](const PedidoHttp&, RespostaHttp& r) { r.Corpo = nome; };
   };
-  return {nomeado("ParamUpdate"),      nomeado("GetPeso"),          nomeado("GetBalanca"),
-          nomeado("GetWebhook"),       nomeado("GetService"),       nomeado("CadastrarBalanca"),
-          nomeado("CadastrarWebhook"), nomeado("CadastrarService"), nomeado("EnviarPrecoKg"),
-          nomeado("EnviarComando"),    nomeado("GetMqtt"),          nomeado("CadastrarMqtt"),
-          nomeado("GetMetricas"),      nomeado("GetLeitura")};
+  return {nomeado("ParamUpdate"),
+          nomeado("GetPeso"),
+          nomeado("GetBalanca"),
+          nomeado("GetWebhook"),
+          nomeado("GetService"),
+          nomeado("CadastrarBalanca"),
+          nomeado("CadastrarWebhook"),
+          nomeado("CadastrarService"),
+          nomeado("EnviarPrecoKg"),
+          nomeado("EnviarComando"),
+          nomeado("GetMqtt"),
+          nomeado("CadastrarMqtt"),
+          nomeado("GetMetricas"),
+          nomeado("GetLeitura"),
+          nomeado("GetDescricaoConfiguracao"),
+          nomeado("GetConfiguracao"),
+          nomeado("SalvarConfiguracao"),
+          nomeado("GetPesoDetalhado"),
+          nomeado("TestarWebhook"),
+          nomeado("GetEstadoMqtt")};
 }
 
 // The values of the page's src="..." and href="..." attributes.
@@ -64,10 +79,18 @@ class ServidorDocumentado : public ::testing::Test {
 TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
   Iniciar(TratadoresNomeados());
   const std::pair<const char*, const char*> gets[] = {
-      {"/paramupdate", "ParamUpdate"},   {"/api/v1/peso", "GetPeso"},
-      {"/api/v1/balanca", "GetBalanca"}, {"/api/v1/webhook", "GetWebhook"},
-      {"/api/v1/service", "GetService"}, {"/api/v1/mqtt", "GetMqtt"},
-      {"/metrics", "GetMetricas"},       {"/api/v1/leitura", "GetLeitura"}};
+      {"/paramupdate", "ParamUpdate"},
+      {"/api/v1/peso", "GetPeso"},
+      {"/api/v1/balanca", "GetBalanca"},
+      {"/api/v1/webhook", "GetWebhook"},
+      {"/api/v1/service", "GetService"},
+      {"/api/v1/mqtt", "GetMqtt"},
+      {"/metrics", "GetMetricas"},
+      {"/api/v1/leitura", "GetLeitura"},
+      {"/api/v1/peso/detalhe", "GetPesoDetalhado"},
+      {"/api/v1/mqtt/estado", "GetEstadoMqtt"},
+      {"/api/v1/configuracao/descricao", "GetDescricaoConfiguracao"},
+      {"/api/v1/configuracao", "GetConfiguracao"}};
   for (const auto& [caminho, nome] : gets) {
     auto r = cliente->Get(caminho);
     ASSERT_TRUE(r) << caminho;
@@ -76,7 +99,8 @@ TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
   const std::pair<const char*, const char*> posts[] = {
       {"/api/v1/balanca", "CadastrarBalanca"},      {"/api/v1/webhook", "CadastrarWebhook"},
       {"/api/v1/service", "CadastrarService"},      {"/api/v1/balanca/preco", "EnviarPrecoKg"},
-      {"/api/v1/balanca/comando", "EnviarComando"}, {"/api/v1/mqtt", "CadastrarMqtt"}};
+      {"/api/v1/balanca/comando", "EnviarComando"}, {"/api/v1/mqtt", "CadastrarMqtt"},
+      {"/api/v1/webhook/teste", "TestarWebhook"},   {"/api/v1/configuracao", "SalvarConfiguracao"}};
   for (const auto& [caminho, nome] : posts) {
     auto r = cliente->Post(caminho, "{}", "application/json");
     ASSERT_TRUE(r) << caminho;
@@ -112,9 +136,11 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   for (const auto& [caminho, operacoes] : documento["paths"].items()) caminhos.push_back(caminho);
   // The metrics live outside the base path: the document climbs out of it, as Swagger 2.0
   // puts the base path before every path.
-  EXPECT_EQ(caminhos, (std::vector<std::string>{"/peso", "/leitura", "/balanca", "/webhook",
-                                                "/service", "/balanca/preco", "/balanca/comando",
-                                                "/mqtt", "/../../metrics"}));
+  EXPECT_EQ(caminhos,
+            (std::vector<std::string>{
+                "/peso", "/leitura", "/balanca", "/webhook", "/service", "/balanca/preco",
+                "/balanca/comando", "/mqtt", "/peso/detalhe", "/webhook/teste", "/mqtt/estado",
+                "/configuracao/descricao", "/configuracao", "/../../metrics"}));
 
   struct Operacao {
     const char* caminho;
@@ -208,6 +234,36 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
        "ausente ou mascarada mantém a senha gravada",
        {"201", "400"},
        ""},
+      {"/peso/detalhe",
+       "get",
+       "Balança",
+       "Obter Peso Detalhado",
+       nullptr,
+       {"200"},
+       "TPesoDetalhado"},
+      {"/webhook/teste", "post", "Webhook", "Testar WebHook", nullptr, {"200"}, "TTesteWebhook"},
+      {"/mqtt/estado", "get", "MQTT", "Obter Estado do MQTT", nullptr, {"200"}, "TEstadoMqtt"},
+      {"/configuracao/descricao",
+       "get",
+       "Service",
+       "Descrição da Configuração",
+       nullptr,
+       {"200"},
+       "TDescricaoConfiguracao"},
+      {"/configuracao",
+       "get",
+       "Service",
+       "Obter Configuração",
+       nullptr,
+       {"200", "500"},
+       "TConfiguracao"},
+      {"/configuracao",
+       "post",
+       "Service",
+       "Salvar Configuração",
+       nullptr,
+       {"200", "400", "500"},
+       "TConfiguracaoSalva"},
       {"/../../metrics",
        "get",
        "Service",
