@@ -18,47 +18,66 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
        .Nome = "Porta",
        .PadraoLeitura = 50994,
        .PadraoArquivoNovo = 50994,
-       .Rotulo = "Porta do serviço"},
+       .Rotulo = "Porta do serviço",
+       .Titulo = "Porta HTTP do serviço",
+       .Ajuda = "Porta em que o serviço atende a API e estas páginas. Ao mudar, a página segue "
+                "para a nova porta.",
+       .Minimo = 1,
+       .Maximo = 65535},
       {.Campo = &C::AtivarLog,
        .Nome = "AtivarLog",
        .PadraoLeitura = true,
        .PadraoArquivoNovo = true,
        .PadraoPost = false,
        .RegraLeitura = Regra::TextoParaBool,
-       .Rotulo = "Ativar log"},
+       .Rotulo = "Ativar log",
+       .Titulo = "Ativar o log do serviço",
+       .Ajuda = "Grava o que o serviço faz em Logs/AAAAMMDD_Servico.log."},
       {.Campo = &C::MonitorarBalancaManual,
        .Nome = "MonitorarBalancaManual",
        .PadraoLeitura = false,
        .PadraoArquivoNovo = false,
        .PadraoPost = false,
        .RegraLeitura = Regra::TextoParaBool,
-       .Rotulo = "Monitoramento manual da balança"},
+       .Rotulo = "Monitoramento manual da balança",
+       .Titulo = "Monitorar o peso manualmente",
+       .Ajuda = "Lê a balança a cada intervalo e envia cada peso novo ao webhook. Exige a URL e o "
+                "endpoint de peso na aba Webhook."},
       {.Campo = &C::IntervaloLeituraPesoMonitoraManual,
        .Nome = "IntervaloLeituraPesoMonitoraManual",
        .PadraoLeitura = 300,
        .PadraoArquivoNovo = 500,
        .PadraoPost = 300,
        .RegraLeitura = Regra::PositivoOuPadrao,
-       .Rotulo = "Intervalo entre Leituras de Peso"},
+       .Rotulo = "Intervalo entre Leituras de Peso",
+       .Titulo = "Intervalo entre leituras do monitor (ms)",
+       .Ajuda = "Pausa entre duas leituras do monitoramento manual."},
       {.Campo = &C::IntervaloPosEnvioPesoAPI,
        .Nome = "IntervaloPosEnvioPesoAPI",
        .PadraoLeitura = 1500,
        .PadraoArquivoNovo = 1500,
        .PadraoPost = 1500,
        .RegraLeitura = Regra::PositivoOuPadrao,
-       .Rotulo = "Tempo de Espera Após Envio do Peso"},
+       .Rotulo = "Tempo de Espera Após Envio do Peso",
+       .Titulo = "Espera após enviar um peso (ms)",
+       .Ajuda = "Pausa do monitoramento manual depois de enviar um peso ao webhook."},
       {.Campo = &C::IntervaloVerificaBalanca,
        .Nome = "IntervaloVerificaBalanca",
        .PadraoLeitura = 5000,
        .PadraoArquivoNovo = 5000,
        .PadraoPost = 5000,
-       .RegraLeitura = Regra::PositivoOuPadrao},
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Titulo = "Intervalo de verificação da balança (ms)",
+       .Ajuda = "A cada intervalo o serviço reabre a balança fechada e aplica mudanças de escuta "
+                "(porta, endereço, TLS, token)."},
       {.Campo = &C::PeriodoArmazenamentoLog,
        .Nome = "PeriodoArmazenamentoLog",
        .PadraoLeitura = 15,
        .PadraoArquivoNovo = 15,
        .PadraoPost = 15,
-       .RegraLeitura = Regra::PositivoOuPadrao},
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Titulo = "Dias de guarda dos logs (dias)",
+       .Ajuda = "Logs mais antigos que isto são apagados uma vez por dia."},
       // Read from the file only: neither a POST nor a GET of the section carries them, and the
       // service never writes them. The report names them only when they are set.
       {.Campo = &C::EnderecoEscuta,
@@ -66,44 +85,68 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
        .PadraoLeitura = "",
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Endereço de escuta",
-       .NoRelatorio = [](const C& s) { return !s.EnderecoEscuta.empty(); }},
+       .NoRelatorio = [](const C& s) { return !s.EnderecoEscuta.empty(); },
+       .Titulo = "Endereço de escuta",
+       .Ajuda = "Vazio: todas as interfaces da máquina. 127.0.0.1: só esta máquina.",
+       .Aba = "Segurança"},
       {.Campo = &C::TokenAPI,
        .Nome = "TokenAPI",
        .PadraoLeitura = "",
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Token da API",
        .NoRelatorio = [](const C& s) { return !s.TokenAPI.empty(); },
-       .Sigiloso = true},
+       .Sigiloso = true,
+       .Titulo = "Token da API",
+       .Ajuda = "Vazio: qualquer um que alcance a porta usa a API. Com token, cada chamada envia o "
+                "cabeçalho Authorization: Bearer <token>.",
+       .Aba = "Segurança"},
       {.Campo = &C::CertificadoTLS,
        .Nome = "CertificadoTLS",
        .PadraoLeitura = "",
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Certificado TLS",
-       .NoRelatorio = [](const C& s) { return !s.CertificadoTLS.empty(); }},
+       .NoRelatorio = [](const C& s) { return !s.CertificadoTLS.empty(); },
+       .Titulo = "Certificado TLS (arquivo PEM)",
+       .Ajuda = "Caminho do certificado na máquina do serviço. Com certificado e chave, a porta "
+                "atende só HTTPS.",
+       .Aba = "Segurança"},
       {.Campo = &C::ChaveTLS,
        .Nome = "ChaveTLS",
        .PadraoLeitura = "",
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Chave TLS",
-       .NoRelatorio = [](const C& s) { return !s.ChaveTLS.empty(); }},
+       .NoRelatorio = [](const C& s) { return !s.ChaveTLS.empty(); },
+       .Titulo = "Chave TLS (arquivo PEM)",
+       .Ajuda = "Caminho da chave privada do certificado na máquina do serviço.",
+       .Aba = "Segurança"},
       {.Campo = &C::OrigensPermitidas,
        .Nome = "OrigensPermitidas",
        .PadraoLeitura = "",
        .RegraLeitura = Regra::Aparado,
        .Rotulo = "Origens permitidas",
-       .NoRelatorio = [](const C& s) { return !s.OrigensPermitidas.empty(); }},
+       .NoRelatorio = [](const C& s) { return !s.OrigensPermitidas.empty(); },
+       .Titulo = "Origens permitidas",
+       .Ajuda = "Páginas (como https://caixa.loja) que podem chamar a API, separadas por espaço ou "
+                "vírgula. Vazio: qualquer página.",
+       .Aba = "Segurança"},
       // The configuration tool shows no field for it, and leaves the file's value as it is.
       {.Campo = &C::MaxConexoes,
        .Nome = "MaxConexoes",
        .PadraoLeitura = 10000,
        .RegraLeitura = Regra::PositivoOuPadrao,
        .Rotulo = "Máximo de conexões abertas",
-       .NoRelatorio = [](const C& s) { return s.MaxConexoes != 10000; }},
+       .NoRelatorio = [](const C& s) { return s.MaxConexoes != 10000; },
+       .Titulo = "Máximo de conexões abertas",
+       .Ajuda =
+           "Conexões que a API mantém ao mesmo tempo; além disso, novas conexões são fechadas.",
+       .Aba = "Segurança"},
       // Read from the file only, like the four above; a new file leaves it to its default.
       {.Campo = &C::IntervaloEventosMs,
        .Nome = "IntervaloEventosMs",
        .PadraoLeitura = 100,
-       .RegraLeitura = Regra::PositivoOuPadrao},
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Titulo = "Intervalo do peso ao vivo (ms)",
+       .Ajuda = "Pausa entre as leituras que o serviço faz para quem acompanha o peso ao vivo."},
   };
   static const Ordens ordem{
       .Leitura{
@@ -184,53 +227,104 @@ const DescricaoSecao<TConfigService>& Descricao<TConfigService>() {
           "MaxConexoes",
       },
   };
-  static const DescricaoSecao<C> descricao{
-      .Nome = "Service", .TituloRelatorio = "[SERVIÇO]", .Campos = campos, .Ordem = ordem};
+  static const DescricaoSecao<C> descricao{.Nome = "Service",
+                                           .TituloRelatorio = "[SERVIÇO]",
+                                           .Aba = "Serviço",
+                                           .Campos = campos,
+                                           .Ordem = ordem};
   return descricao;
 }
+
+namespace {
+
+// The serial settings, as their values are stored (the speeds and bit counts as themselves; the
+// others by their position).
+constexpr OpcaoConfig kVelocidades[] = {
+    {110, "110"},     {300, "300"},     {600, "600"},     {1200, "1200"},
+    {2400, "2400"},   {4800, "4800"},   {9600, "9600"},   {14400, "14400"},
+    {19200, "19200"}, {38400, "38400"}, {56000, "56000"}, {57600, "57600"},
+};
+constexpr OpcaoConfig kBitsDeDados[] = {{5, "5"}, {6, "6"}, {7, "7"}, {8, "8"}};
+constexpr OpcaoConfig kParidades[] = {
+    {0, "Nenhuma"}, {1, "Ímpar"}, {2, "Par"}, {3, "Marca"}, {4, "Espaço"},
+};
+constexpr OpcaoConfig kBitsDeParada[] = {{0, "1"}, {1, "1,5"}, {2, "2"}};
+constexpr OpcaoConfig kControlesDeFluxo[] = {
+    {0, "Nenhum"},
+    {1, "XON/XOFF"},
+    {2, "RTS/CTS"},
+    {3, "DTR/DSR"},
+};
+
+}  // namespace
 
 template <>
 const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
   using C = TConfigBalanca;
   static const CampoConfig<C> campos[] = {
-      {.Campo = &C::IdBalanca, .Nome = "IdBalanca", .Rotulo = "ID da Balança"},
+      {.Campo = &C::IdBalanca,
+       .Nome = "IdBalanca",
+       .Rotulo = "ID da Balança",
+       .Titulo = "Identificação da balança",
+       .Ajuda = "Nome que acompanha cada peso enviado (webhook, MQTT, leitura)."},
       {.Campo = &C::Modelo,
        .Nome = "Modelo",
        .PadraoLeitura = 0,
        .PadraoPost = 0,
-       .Rotulo = "Modelo da Balança"},
+       .Rotulo = "Modelo da Balança",
+       .Titulo = "Modelo da balança",
+       .Ajuda = "O protocolo da balança (Toledo, Filizola, Urano...).",
+       .OpcoesDosModelos = true},
       // The service trims the port it loads, and a POST as well, so what a POST answers is what
       // the next start reads; the tool keeps it as given.
       {.Campo = &C::Porta,
        .Nome = "Porta",
        .RegraLeitura = Regra::Aparado,
        .RegraFerramenta = Regra::Simples,
-       .Rotulo = "Porta da Balança"},
+       .Rotulo = "Porta da Balança",
+       .Titulo = "Porta da balança",
+       .Ajuda =
+           "Porta serial (/dev/ttyUSB0, COM1) ou TCP:host[:porta]. Vazio: procura automática."},
       {.Campo = &C::BaudRate,
        .Nome = "BaudRate",
        .PadraoLeitura = 9600,
        .PadraoPost = 9600,
-       .Rotulo = "BaudRate"},
+       .Rotulo = "BaudRate",
+       .Titulo = "Velocidade (baud)",
+       .Ajuda = "Velocidade da porta serial, a mesma configurada na balança.",
+       .Opcoes = kVelocidades},
       {.Campo = &C::DataBits,
        .Nome = "DataBits",
        .PadraoLeitura = 8,
        .PadraoPost = 8,
-       .Rotulo = "DataBits"},
+       .Rotulo = "DataBits",
+       .Titulo = "Bits de dados",
+       .Ajuda = "Bits de cada caractere na porta serial.",
+       .Opcoes = kBitsDeDados},
       {.Campo = &C::Parity,
        .Nome = "Parity",
        .PadraoLeitura = 0,
        .PadraoPost = 0,
-       .Rotulo = "Parity"},
+       .Rotulo = "Parity",
+       .Titulo = "Paridade",
+       .Ajuda = "Paridade da porta serial.",
+       .Opcoes = kParidades},
       {.Campo = &C::StopBits,
        .Nome = "StopBits",
        .PadraoLeitura = 0,
        .PadraoPost = 0,
-       .Rotulo = "StopBits"},
+       .Rotulo = "StopBits",
+       .Titulo = "Bits de parada",
+       .Ajuda = "Bits de parada da porta serial.",
+       .Opcoes = kBitsDeParada},
       {.Campo = &C::HandShake,
        .Nome = "HandShake",
        .PadraoLeitura = 0,
        .PadraoPost = 0,
-       .Rotulo = "HandShake"},
+       .Rotulo = "HandShake",
+       .Titulo = "Controle de fluxo",
+       .Ajuda = "Controle de fluxo da porta serial.",
+       .Opcoes = kControlesDeFluxo},
       // The tool ticks its box only for an exact "S"; the service takes "true" as well.
       {.Campo = &C::AtivarLogTxt,
        .Nome = "AtivarLogTxt",
@@ -238,7 +332,9 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
        .PadraoPost = false,
        .RegraLeitura = Regra::TextoParaBool,
        .RegraFerramenta = Regra::SomenteS,
-       .Rotulo = "Ativar Log Txt"},
+       .Rotulo = "Ativar Log Txt",
+       .Titulo = "Gravar o tráfego da balança",
+       .Ajuda = "Grava cada envio e cada resposta da balança em Logs/AAAAMMDD_Balanca.log."},
       {.Campo = &C::ArqLogTxt,
        .Nome = "ArqLogTxt",
        .Rotulo = "Arquivo de Log da Balança",
@@ -248,25 +344,33 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
        .PadraoLeitura = false,
        .PadraoPost = false,
        .RegraLeitura = Regra::TextoParaBool,
-       .Rotulo = "Monitorar Balança"},
+       .Rotulo = "Monitorar Balança",
+       .Titulo = "Monitorar a balança (envio contínuo)",
+       .Ajuda = "Para balanças que enviam o peso sozinhas, sem pedido."},
       {.Campo = &C::IntervaloMonitorarMs,
        .Nome = "IntervaloMonitorarMs",
        .PadraoLeitura = 200,
        .PadraoPost = 200,
        .RegraLeitura = Regra::PositivoOuPadrao,
-       .Rotulo = "Intervalo de Monitoramento (ms)"},
+       .Rotulo = "Intervalo de Monitoramento (ms)",
+       .Titulo = "Intervalo de monitoramento (ms)",
+       .Ajuda = "Pausa entre as coletas do que a balança envia sozinha."},
       {.Campo = &C::QtdTentativasLeituraErro,
        .Nome = "QtdTentativasLeituraErro",
        .PadraoLeitura = 3,
        .PadraoPost = 3,
        .RegraLeitura = Regra::PositivoOuPadrao,
-       .Rotulo = "Quantidade Tentativas Leitura Peso quando Erro"},
+       .Rotulo = "Quantidade Tentativas Leitura Peso quando Erro",
+       .Titulo = "Tentativas de leitura quando há erro",
+       .Ajuda = "Quantas vezes uma leitura é tentada antes de responder com erro."},
       {.Campo = &C::IntervaloTentativasLeitura,
        .Nome = "IntervaloTentativasLeitura",
        .PadraoLeitura = 1000,
        .PadraoPost = 1000,
        .RegraLeitura = Regra::PositivoOuPadrao,
-       .Rotulo = "Intervalo entre as Tentativas de Leitura"},
+       .Rotulo = "Intervalo entre as Tentativas de Leitura",
+       .Titulo = "Intervalo entre tentativas (ms)",
+       .Ajuda = "Pausa entre duas tentativas de leitura."},
       // A POST that leaves the tolerance out gets 0.0029999, not the file's 0.0029.
       {.Campo = &C::MargemToleranciaPesoKG,
        .Nome = "MargemToleranciaPesoKG",
@@ -274,44 +378,61 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
        .PadraoPost = 0.0029999,
        .RegraLeitura = Regra::PositivoOuPadrao,
        .Rotulo = "Margem de Tolerância para Variação de Peso",
-       .CasasDecimais = 4},
+       .CasasDecimais = 4,
+       .Titulo = "Margem de tolerância (kg)",
+       .Ajuda = "Variação de peso abaixo da qual o peso é o mesmo."},
       {.Campo = &C::PesoMinimoEnvioKG,
        .Nome = "PesoMinimoEnvioKG",
        .PadraoLeitura = 0.005,
        .PadraoPost = 0.005,
        .RegraLeitura = Regra::PositivoOuPadrao,
        .Rotulo = "Peso minimo para ser enviado a API",
-       .CasasDecimais = 3},
+       .CasasDecimais = 3,
+       .Titulo = "Peso mínimo para envio (kg)",
+       .Ajuda = "Pesos abaixo deste não são enviados ao webhook."},
       {.Campo = &C::TimeOutLePeso,
        .Nome = "TimeOutLePeso",
        .PadraoLeitura = 3000,
        .PadraoPost = 3000,
-       .RegraLeitura = Regra::PositivoOuPadrao},
+       .RegraLeitura = Regra::PositivoOuPadrao,
+       .Titulo = "Tempo limite da leitura (ms)",
+       .Ajuda = "Quanto uma leitura espera a resposta da balança."},
       {.Campo = &C::CompararPesoAnterior,
        .Nome = "CompararPesoAnterior",
        .PadraoLeitura = false,
        .PadraoPost = false,
        .RegraLeitura = Regra::TextoParaBool,
-       .Rotulo = "Comparar peso Anterior Diferente do Atual para Enviar"},
+       .Rotulo = "Comparar peso Anterior Diferente do Atual para Enviar",
+       .Titulo = "Enviar só peso diferente do anterior",
+       .Ajuda = "O monitor envia um peso apenas quando ele difere do anterior, e envia \"ocupado\" "
+                "e \"livre\"."},
       {.Campo = &C::QtdConsistirPesoZeroMonitor,
        .Nome = "QtdConsistirPesoZeroMonitor",
        .PadraoLeitura = 2,
        .PadraoPost = 2,
        .RegraLeitura = Regra::PositivoOuPadrao,
-       .Rotulo = "Quantidade Consistir Zero (Monitorar Peso)"},
+       .Rotulo = "Quantidade Consistir Zero (Monitorar Peso)",
+       .Titulo = "Leituras de zero para confirmar",
+       .Ajuda = "Quantas leituras de zero seguidas confirmam a balança vazia no monitoramento."},
       {.Campo = &C::CaracterTerminator,
        .Nome = "CaracterTerminator",
        .PadraoLeitura = "#3",
        .PadraoPost = "#3",
        .RegraLeitura = Regra::TextoOuPadrao,
-       .Rotulo = "Caracter Terminator"},
+       .Rotulo = "Caracter Terminator",
+       .Titulo = "Caractere terminador",
+       .Ajuda = "Código do caractere que termina a resposta da balança, como #13 (CR) ou #3 (ETX). "
+                "Vazio: #3."},
       // Off unless the file says so: the fixed pause is what these scales were certified against.
       {.Campo = &C::LeituraRapida,
        .Nome = "LeituraRapida",
        .PadraoLeitura = false,
        .PadraoPost = false,
        .RegraLeitura = Regra::TextoParaBool,
-       .Rotulo = "Leitura Rápida (fim da resposta)"},
+       .Rotulo = "Leitura Rápida (fim da resposta)",
+       .Titulo = "Leitura rápida",
+       .Ajuda = "Lê o peso assim que a resposta da balança chega inteira, sem esperar a pausa fixa "
+                "do protocolo. Experimente no painel de teste antes de salvar."},
       {.Campo = &C::Status, .Nome = "Status"},
       {.Campo = &C::Ocupacao, .Nome = "Ocupacao"},
   };
@@ -475,8 +596,11 @@ const DescricaoSecao<TConfigBalanca>& Descricao<TConfigBalanca>() {
           "LeituraRapida",
       },
   };
-  static const DescricaoSecao<C> descricao{
-      .Nome = "Balanca", .TituloRelatorio = "[BALANÇA]", .Campos = campos, .Ordem = ordem};
+  static const DescricaoSecao<C> descricao{.Nome = "Balanca",
+                                           .TituloRelatorio = "[BALANÇA]",
+                                           .Aba = "Balança",
+                                           .Campos = campos,
+                                           .Ordem = ordem};
   return descricao;
 }
 
@@ -484,15 +608,32 @@ template <>
 const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>() {
   using C = TConfigWebHook;
   static const CampoConfig<C> campos[] = {
-      {.Campo = &C::IdIntegracao, .Nome = "IdIntegracao", .Rotulo = "ID de Integração WebHook"},
-      {.Campo = &C::URL, .Nome = "URL", .Rotulo = "URL WebHook"},
-      {.Campo = &C::Token, .Nome = "Token", .Rotulo = "Token WebHook", .Sigiloso = true},
+      {.Campo = &C::IdIntegracao,
+       .Nome = "IdIntegracao",
+       .Rotulo = "ID de Integração WebHook",
+       .Titulo = "ID de integração",
+       .Ajuda = "Identificação desta balança no sistema que recebe o webhook."},
+      {.Campo = &C::URL,
+       .Nome = "URL",
+       .Rotulo = "URL WebHook",
+       .Titulo = "URL base do webhook",
+       .Ajuda = "Endereço do sistema que recebe os pesos e o status, como http://servidor:8080."},
+      {.Campo = &C::Token,
+       .Nome = "Token",
+       .Rotulo = "Token WebHook",
+       .Sigiloso = true,
+       .Titulo = "Token do webhook",
+       .Ajuda = "Enviado ao webhook no cabeçalho de autenticação."},
       {.Campo = &C::EndpointEnvioPeso,
        .Nome = "EndpointEnvioPeso",
-       .Rotulo = "Endpoint para Envio do Peso"},
+       .Rotulo = "Endpoint para Envio do Peso",
+       .Titulo = "Endpoint de envio do peso",
+       .Ajuda = "Caminho, depois da URL base, que recebe cada peso."},
       {.Campo = &C::EndpointEnvioStatus,
        .Nome = "EndpointEnvioStatus",
-       .Rotulo = "Endpoint para Envio do Status da Balança"},
+       .Rotulo = "Endpoint para Envio do Status da Balança",
+       .Titulo = "Endpoint de envio do status",
+       .Ajuda = "Caminho, depois da URL base, que recebe o status da balança."},
   };
   static const Ordens ordem{
       .Leitura{
@@ -545,8 +686,11 @@ const DescricaoSecao<TConfigWebHook>& Descricao<TConfigWebHook>() {
           "EndpointEnvioStatus",
       },
   };
-  static const DescricaoSecao<C> descricao{
-      .Nome = "Webhook", .TituloRelatorio = "[WEBHOOK]", .Campos = campos, .Ordem = ordem};
+  static const DescricaoSecao<C> descricao{.Nome = "Webhook",
+                                           .TituloRelatorio = "[WEBHOOK]",
+                                           .Aba = "Webhook",
+                                           .Campos = campos,
+                                           .Ordem = ordem};
   return descricao;
 }
 
@@ -560,43 +704,59 @@ const DescricaoSecao<TConfigMqtt>& Descricao<TConfigMqtt>() {
        .PadraoLeitura = "",
        .PadraoPost = "",
        .RegraLeitura = Regra::Aparado,
-       .Rotulo = "Servidor MQTT"},
+       .Rotulo = "Servidor MQTT",
+       .Titulo = "Servidor MQTT",
+       .Ajuda = "Endereço do broker MQTT. Vazio: MQTT desligado."},
       {.Campo = &C::Porta,
        .Nome = "Porta",
        .PadraoLeitura = 1883,
        .PadraoPost = 1883,
        .RegraLeitura = Regra::PositivoOuPadrao,
-       .Rotulo = "Porta MQTT"},
+       .Rotulo = "Porta MQTT",
+       .Titulo = "Porta do servidor MQTT",
+       .Ajuda = "Porta do broker (1883; 8883 com TLS).",
+       .Minimo = 1,
+       .Maximo = 65535},
       {.Campo = &C::Usuario,
        .Nome = "Usuario",
        .PadraoLeitura = "",
        .PadraoPost = "",
-       .Rotulo = "Usuário MQTT"},
+       .Rotulo = "Usuário MQTT",
+       .Titulo = "Usuário MQTT",
+       .Ajuda = "Usuário no broker; vazio: sem usuário."},
       {.Campo = &C::Senha,
        .Nome = "Senha",
        .PadraoLeitura = "",
        .PadraoPost = "",
        .Rotulo = "Senha MQTT",
        .NoRelatorio = [](const C& m) { return !m.Senha.empty(); },
-       .Sigiloso = true},
+       .Sigiloso = true,
+       .Titulo = "Senha MQTT",
+       .Ajuda = "Senha do usuário no broker."},
       {.Campo = &C::CertificadoCA,
        .Nome = "CertificadoCA",
        .PadraoLeitura = "",
        .PadraoPost = "",
        .RegraLeitura = Regra::Aparado,
-       .Rotulo = "Certificado CA MQTT"},
+       .Rotulo = "Certificado CA MQTT",
+       .Titulo = "Certificado da autoridade (arquivo PEM)",
+       .Ajuda = "Com ele, a conexão ao broker usa TLS e confere o nome do broker."},
       {.Campo = &C::Topico,
        .Nome = "Topico",
        .PadraoLeitura = "",
        .PadraoPost = "",
        .RegraLeitura = Regra::Aparado,
-       .Rotulo = "Tópico base MQTT"},
+       .Rotulo = "Tópico base MQTT",
+       .Titulo = "Tópico base",
+       .Ajuda = "Base dos tópicos publicados. Vazio: tarvex/ e a identificação da balança."},
       {.Campo = &C::Comandos,
        .Nome = "Comandos",
        .PadraoLeitura = false,
        .PadraoPost = false,
        .RegraLeitura = Regra::TextoParaBool,
-       .Rotulo = "Comandos por MQTT"},
+       .Rotulo = "Comandos por MQTT",
+       .Titulo = "Aceitar comandos pelo MQTT",
+       .Ajuda = "Comandos e preço publicados em <base>/comando e <base>/preco chegam à balança."},
   };
   static const Ordens ordem{
       .Leitura{
@@ -664,7 +824,7 @@ const DescricaoSecao<TConfigMqtt>& Descricao<TConfigMqtt>() {
       },
   };
   static const DescricaoSecao<C> descricao{
-      .Nome = "MQTT", .TituloRelatorio = "[MQTT]", .Campos = campos, .Ordem = ordem};
+      .Nome = "MQTT", .TituloRelatorio = "[MQTT]", .Aba = "MQTT", .Campos = campos, .Ordem = ordem};
   return descricao;
 }
 
@@ -751,29 +911,11 @@ ValorConfig LerDoArquivo(const ArquivoIni& ini, const char* secao, const char* c
       padrao);
 }
 
-void EscreverNoArquivo(ArquivoIni& ini, const char* secao, const char* chave,
-                       const ValorConfig& valor) {
-  std::visit(
-      [&](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) {
-          ini.EscreverTexto(secao, chave, BoolParaTexto(v));
-        } else if constexpr (std::is_same_v<T, double>) {
-          ini.EscreverTexto(secao, chave, FormatarGeral(v, RegionalAtual().separadorDecimal));
-        } else if constexpr (std::is_same_v<T, int>) {
-          ini.EscreverInteiro(secao, chave, v);
-        } else {
-          ini.EscreverTexto(secao, chave, v);
-        }
-      },
-      valor);
-}
-
 template <class R>
 void EscreverArquivoNovo(ArquivoIni& ini) {
   for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Leitura))
     if (campo->PadraoArquivoNovo)
-      EscreverNoArquivo(ini, Descricao<R>().Nome, campo->Nome, *campo->PadraoArquivoNovo);
+      EscreverValor(ini, Descricao<R>().Nome, campo->Nome, *campo->PadraoArquivoNovo);
 }
 
 }  // namespace
@@ -793,8 +935,56 @@ void GravarSecao(ArquivoIni& ini, const R& registro, Programa programa) {
   auto lugar =
       programa == Programa::Servico ? &Ordens::GravacaoServico : &Ordens::GravacaoFerramenta;
   for (const CampoConfig<R>* campo : CamposEm<R>(lugar))
-    EscreverNoArquivo(ini, Descricao<R>().Nome, campo->Nome, ValorDe(registro, campo->Campo));
+    EscreverValor(ini, Descricao<R>().Nome, campo->Nome, ValorDe(registro, campo->Campo));
 }
+
+void EscreverValor(ArquivoIni& ini, const char* secao, const char* chave,
+                   const ValorConfig& valor) {
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          ini.EscreverTexto(secao, chave, BoolParaTexto(v));
+        } else if constexpr (std::is_same_v<T, double>) {
+          ini.EscreverTexto(secao, chave, FormatarGeral(v, RegionalAtual().separadorDecimal));
+        } else if constexpr (std::is_same_v<T, int>) {
+          ini.EscreverInteiro(secao, chave, v);
+        } else {
+          ini.EscreverTexto(secao, chave, v);
+        }
+      },
+      valor);
+}
+
+template <class R>
+std::optional<std::string> ProblemaDoValor(const CampoConfig<R>& campo, const ValorConfig& valor) {
+  if (const auto* texto = std::get_if<std::string>(&valor))
+    return ArquivoIni::MotivoDaRecusa(campo.Nome, *texto);
+  const auto* inteiro = std::get_if<int>(&valor);
+  const auto* real = std::get_if<double>(&valor);
+  if (!inteiro && !real) return std::nullopt;
+  const double numero = inteiro ? *inteiro : *real;
+  if (!campo.Opcoes.empty()) {
+    for (const OpcaoConfig& opcao : campo.Opcoes)
+      if (inteiro && opcao.Valor == *inteiro) return std::nullopt;
+    return "Escolha uma das opções.";
+  }
+  if (campo.RegraLeitura == Regra::PositivoOuPadrao && !(numero > 0))
+    return "Informe um valor maior que zero.";
+  if ((campo.Minimo && numero < *campo.Minimo) || (campo.Maximo && numero > *campo.Maximo))
+    return "Informe um valor de " + std::to_string(campo.Minimo.value_or(0)) + " a " +
+           std::to_string(campo.Maximo.value_or(0)) + ".";
+  return std::nullopt;
+}
+
+template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigService>&,
+                                                    const ValorConfig&);
+template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigBalanca>&,
+                                                    const ValorConfig&);
+template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigWebHook>&,
+                                                    const ValorConfig&);
+template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigMqtt>&,
+                                                    const ValorConfig&);
 
 template void CarregarSecao(const ArquivoIni&, TConfigService&, Programa);
 template void CarregarSecao(const ArquivoIni&, TConfigBalanca&, Programa);

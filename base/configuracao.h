@@ -160,6 +160,12 @@ enum class Regra {
   SomenteS,          // only the exact text "S" is true
 };
 
+// One choice of a field whose value is one of a list: the value stored, the text a person reads.
+struct OpcaoConfig {
+  int Valor;
+  const char* Texto;
+};
+
 // The keys that appear in one place, in that place's order.
 using OrdemChaves = std::vector<std::string_view>;
 
@@ -198,12 +204,25 @@ struct CampoConfig {
   bool (*NoRelatorio)(const R&) = nullptr;
   // A secret: the report shows that it is set, never its value.
   bool Sigiloso = false;
+  // What a person setting the key up reads: its name (with its unit) and what it does. A key
+  // with a Titulo is one a person may set; those without (Versao, Status) are the service's own.
+  const char* Titulo = nullptr;
+  const char* Ajuda = nullptr;
+  // The tab it is set on, when not its section's own.
+  const char* Aba = nullptr;
+  // The limits of a number, besides the positive rule; the choices of a value from a list.
+  std::optional<int> Minimo = std::nullopt;
+  std::optional<int> Maximo = std::nullopt;
+  std::span<const OpcaoConfig> Opcoes = {};
+  // The choices are the scale models, which only the scale's registry knows.
+  bool OpcoesDosModelos = false;
 };
 
 template <class R>
 struct DescricaoSecao {
   const char* Nome;             // the section in config.ini
   const char* TituloRelatorio;  // the line that opens the section in the report
+  const char* Aba;              // the tab its keys are set on
   std::span<const CampoConfig<R>> Campos;
   Ordens Ordem;
 };
@@ -235,6 +254,24 @@ std::vector<const CampoConfig<R>*> CamposEm(OrdemChaves Ordens::*lugar) {
     if (const CampoConfig<R>* campo = CampoDeNome<R>(nome)) campos.push_back(campo);
   return campos;
 }
+
+// Whether a key is one a person may set (it has a title) and the file holds (the load reads it).
+template <class R>
+bool ChaveAjustavel(const CampoConfig<R>& campo) {
+  if (!campo.Titulo) return false;
+  for (std::string_view nome : Descricao<R>().Ordem.Leitura)
+    if (nome == campo.Nome) return true;
+  return false;
+}
+
+// What a value fails against its field's limits and choices, in words for the person who typed
+// it; nothing when it passes. The rule's own floor counts: a positive-or-default number must be
+// above 0.
+template <class R>
+std::optional<std::string> ProblemaDoValor(const CampoConfig<R>& campo, const ValorConfig& valor);
+
+// Writes one value in the file's form (booleans "S"/"N", reals with the regional separator).
+void EscreverValor(ArquivoIni& ini, const char* secao, const char* chave, const ValorConfig& valor);
 
 // The value rules a POST shares with the load: the positive and text fallbacks.
 ValorConfig AplicarRegra(Regra regra, const ValorConfig& valor, const ValorConfig& padrao);
@@ -269,5 +306,13 @@ extern template void GravarSecao(ArquivoIni&, const TConfigService&, Programa);
 extern template void GravarSecao(ArquivoIni&, const TConfigBalanca&, Programa);
 extern template void GravarSecao(ArquivoIni&, const TConfigWebHook&, Programa);
 extern template void GravarSecao(ArquivoIni&, const TConfigMqtt&, Programa);
+extern template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigService>&,
+                                                           const ValorConfig&);
+extern template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigBalanca>&,
+                                                           const ValorConfig&);
+extern template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigWebHook>&,
+                                                           const ValorConfig&);
+extern template std::optional<std::string> ProblemaDoValor(const CampoConfig<TConfigMqtt>&,
+                                                           const ValorConfig&);
 
 }  // namespace tarvex

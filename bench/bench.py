@@ -21,6 +21,7 @@ import time
 from pathlib import Path
 
 import figura_conexoes
+import figura_console
 import figura_eventos
 import figura_leitura
 import figura_leitura_rapida
@@ -51,6 +52,7 @@ FIGURAS = {
     "leitura_rapida": figura_leitura_rapida,
     "mqtt": figura_mqtt,
     "leitura": figura_leitura,
+    "console": figura_console,
 }
 # The figures the event-loop server was built to meet, for a run on a quiet machine.
 NOVAS = ["sobrecarga_peso", "vazao", "lentas", "linhas_sem_fim", "memoria"]

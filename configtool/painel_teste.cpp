@@ -143,21 +143,6 @@ std::vector<std::string> PortasDaMaquina() {
 
 }  // namespace
 
-std::string FormatarResposta(std::string_view resposta) {
-  std::string texto;
-  texto.reserve(resposta.size() * 3);
-  for (unsigned char c : resposta) {
-    const bool proprio = (c >= 32 && c <= 33) || (c >= 35 && c <= 38) || (c >= 40 && c <= 95) ||
-                         (c >= 97 && c <= 126);
-    if (proprio)
-      texto += static_cast<char>(c);
-    else
-      texto += "#" + std::to_string(c);
-    texto += ' ';
-  }
-  return texto;
-}
-
 std::int64_t LerPrecoKg(std::string_view texto) {
   const std::string t = Aparar(texto);
   std::size_t i = 0;

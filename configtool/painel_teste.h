@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scale/conversoes_balanca.h"
 #include "scale/tvx_bal.h"
 
 class QAbstractButton;
@@ -21,11 +22,6 @@ class QPushButton;
 // The scale test panel: tries the parameters on the window, saved or not, on a scale component
 // of its own, independent of the service and of config.ini.
 namespace tarvex {
-
-// The answer bytes made readable: each byte is one character, printed as itself or, for the
-// quotes, the grave accent, control bytes and bytes above 126, as "#" and its code; every
-// character is followed by one blank.
-std::string FormatarResposta(std::string_view resposta);
 
 // A price per kilogram typed by the operator, in ten-thousandths (currency): a comma or a point
 // may be the decimal separator and only the last one counts, the others are dropped; a text

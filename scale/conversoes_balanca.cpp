@@ -66,4 +66,19 @@ double PesoDaLetra(std::string_view texto, std::initializer_list<LetraDeStatus> 
   return padrao;
 }
 
+std::string FormatarResposta(std::string_view resposta) {
+  std::string texto;
+  texto.reserve(resposta.size() * 3);
+  for (unsigned char c : resposta) {
+    const bool proprio = (c >= 32 && c <= 33) || (c >= 35 && c <= 38) || (c >= 40 && c <= 95) ||
+                         (c >= 97 && c <= 126);
+    if (proprio)
+      texto += static_cast<char>(c);
+    else
+      texto += "#" + std::to_string(c);
+    texto += ' ';
+  }
+  return texto;
+}
+
 }  // namespace tarvex

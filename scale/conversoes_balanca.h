@@ -67,4 +67,9 @@ inline constexpr std::initializer_list<LetraDeStatus> kLetrasINS = {
 double PesoDaLetra(std::string_view texto, std::initializer_list<LetraDeStatus> letras,
                    double padrao);
 
+// The answer bytes made readable: each byte is one character, printed as itself or, for the
+// quotes, the grave accent, control bytes and bytes above 126, as "#" and its code; every
+// character is followed by one blank.
+std::string FormatarResposta(std::string_view resposta);
+
 }  // namespace tarvex

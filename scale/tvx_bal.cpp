@@ -174,6 +174,11 @@ std::string TTvxBAL::UltimaResposta() const {
   return fsBAL->UltimaResposta();
 }
 
+std::string TTvxBAL::UltimaRequisicao() const {
+  std::lock_guard trava(mutex_);
+  return fsBAL->UltimaRequisicao();
+}
+
 bool TTvxBAL::Ativo() const {
   std::lock_guard trava(mutex_);
   return fsAtivo;

@@ -77,6 +77,8 @@ class TTvxBAL {
 
   double UltimoPesoLido() const;
   std::string UltimaResposta() const;
+  // The bytes of the last request the driver sent to the scale.
+  std::string UltimaRequisicao() const;
   bool Ativo() const;
   void Ativo(bool ativo);
   std::string ModeloStr() const;

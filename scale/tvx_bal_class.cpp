@@ -51,6 +51,7 @@ void TTvxBALClass::RegistrarLog(const std::string& linha) {
 
 void TTvxBALClass::EnviarRequisicao(std::string_view bytes, bool limparAntes) {
   RegistrarLog(" - " + HoraLog() + " TX -> " + std::string(bytes));
+  fpUltimaRequisicao = bytes;
   if (limparAntes) Device().Limpar();
   Device().EnviaString(bytes);
 }

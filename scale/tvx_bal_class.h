@@ -80,6 +80,7 @@ class TTvxBALClass {
   double UltimoPesoLido() const { return fpUltimoPesoLido; }
   const RegistroModelo& Registro() const { return *fpRegistro; }
   const std::string& UltimaResposta() const { return fpUltimaResposta; }
+  const std::string& UltimaRequisicao() const { return fpUltimaRequisicao; }
 
  protected:
   void RegistrarLog(const std::string& linha);
@@ -133,6 +134,7 @@ class TTvxBALClass {
   std::string fpModeloStr;
   double fpUltimoPesoLido = 0;
   std::string fpUltimaResposta;
+  std::string fpUltimaRequisicao;
 
  private:
   std::string BannerDeAtivacao() const;

@@ -3,7 +3,9 @@
 # picker of this machine's scales (ordivo_instancias.png: two instances, one with its service
 # running), then each tab of the instance opened from it: ordivo_servico.png, ordivo_balanca.png,
 # ordivo_webhook.png, ordivo_seguranca.png, ordivo_mqtt.png. The "Balança" tab is taken after its
-# test panel has read a weight from the simulated Toledo on a pseudo-terminal.
+# test panel has read a weight from the simulated Toledo on a pseudo-terminal. Last, the console
+# in chromium: console_servico.png, console_balanca.png, console_webhook.png,
+# console_seguranca.png, console_mqtt.png and console_teste.png.
 # Usage: scripts/capturas.sh [ORDIVO]   (default build/bin/Ordivo; `make capturas` builds it and
 # installs the tools through scripts/setup.sh; ServiceTarvex and SimuladorBalanca are taken from
 # the same folder)
@@ -171,3 +173,7 @@ clicar 283 16
 capturar ordivo_seguranca.png
 clicar 345 16
 capturar ordivo_mqtt.png
+
+# The console (GET /console), each tab and the test panel, from the real page in chromium on a
+# service of its own: console_servico.png ... console_mqtt.png, console_teste.png.
+node "$ROOT/tests/pagina/console_test.mjs" "$SERVICO" "$SIMULADOR" --capturas "$DESTINO"

@@ -17,6 +17,7 @@
 #include "scale/codigos_peso.h"
 #include "scale/conversoes_balanca.h"
 #include "scale/device/porta.h"
+#include "scale/modelos.h"
 #include "service/api/salvar_config.h"
 #include "service/balanca/balanca.h"
 #include "service/http/servidor_http.h"
@@ -27,6 +28,7 @@
 #include "service/nucleo/respostas.h"
 #include "service/nucleo/textos.h"
 #include "service/saidas/publicador_mqtt.h"
+#include "service/saidas/webhook_service.h"
 
 namespace tarvex {
 namespace {
@@ -304,6 +306,21 @@ RespostaApi TPesoController::GetLeitura() {
   return RespostaDaLeitura(lida ? *lida : LeituraDeAgora(kSemLeitura));
 }
 
+RespostaApi TPesoController::GetPesoDetalhado(std::stop_token desistencia) {
+  auto balanca = BalancaService.Obter();
+  const TBalancaService::PesoComTroca lido =
+      balanca ? balanca->LerPesoComTroca(std::move(desistencia))
+              : TBalancaService::PesoComTroca{kSemLeitura, {}, {}};
+  const int codigo = lido.Peso >= 0 ? 0 : static_cast<int>(lido.Peso);
+  ObjetoJson corpo;
+  if (lido.Peso >= 0) corpo.Numero("peso", lido.Peso);
+  corpo.Inteiro("codigo", codigo)
+      .Texto("texto", lido.Peso >= 0 ? "Peso lido" : TextoStatusPeso(codigo))
+      .Texto("enviado", FormatarResposta(lido.Enviado))
+      .Texto("recebido", FormatarResposta(lido.Recebido));
+  return {200, "application/json", corpo.Escrever(FormaJson::ApiEscapada)};
+}
+
 RespostaApi TBalancaController::GetBalanca() {
   return Consultar<TBalancaResponse>(ConfigBalanca);
 }
@@ -359,6 +376,33 @@ RespostaApi TWebhookController::CadastrarWebhook(const std::string& corpo) {
   });
 }
 
+RespostaApi TWebhookController::TestarWebhook() {
+  const std::string url = ConfigWebHook.Copia().URL;
+  if (Aparar(url).empty())
+    return {200, "application/json",
+            ObjetoJson()
+                .Logico("respondeu", false)
+                .Texto("mensagem", "Nenhuma URL de webhook configurada.")
+                .Escrever(FormaJson::ApiEscapada)};
+  const bool respondeu = TestarAPI();
+  const std::string endereco = UnirEndereco(url, "TesteAPI");
+  return {200, "application/json",
+          ObjetoJson()
+              .Logico("respondeu", respondeu)
+              .Texto("mensagem", respondeu ? endereco + " respondeu com sucesso."
+                                           : endereco + " não respondeu com sucesso.")
+              .Escrever(FormaJson::ApiEscapada)};
+}
+
+RespostaApi TMqttController::GetEstado(const std::optional<std::string>& estado) {
+  const std::string servidor = Aparar(ConfigMqtt.Copia().Servidor);
+  return {200, "application/json",
+          ObjetoJson()
+              .Texto("estado", estado ? *estado : "desligado")
+              .Texto("servidor", servidor)
+              .Escrever(FormaJson::ApiEscapada)};
+}
+
 RespostaApi TMqttController::GetMqtt() {
   return Consultar<TMqttResponse>(ConfigMqtt);
 }
@@ -389,6 +433,194 @@ RespostaApi TServiceController::CadastrarService(const std::string& corpo) {
   });
 }
 
+namespace {
+
+const char* NomeDoTipo(const ValorConfig& valor) {
+  constexpr const char* kNomes[] = {"texto", "inteiro", "logico", "real"};
+  return kNomes[valor.index()];
+}
+
+Json ValorJson(const ValorConfig& valor) {
+  return std::visit([](const auto& v) { return Json(v); }, valor);
+}
+
+// "balToledo2090" is read "Toledo2090".
+std::string NomeDoModelo(std::string_view nome) {
+  return std::string(nome.starts_with("bal") ? nome.substr(3) : nome);
+}
+
+Json OpcoesDe(std::span<const OpcaoConfig> opcoes, bool modelos) {
+  Json lista = Json::array();
+  if (modelos) {
+    for (const RegistroModelo& modelo : ModelosBalanca())
+      lista.push_back({{"valor", static_cast<int>(modelo.modelo)},
+                       {"texto", NomeDoModelo(modelo.nome)},
+                       {"comandos", modelo.capacidades.comandos},
+                       {"preco", modelo.capacidades.preco}});
+  }
+  for (const OpcaoConfig& opcao : opcoes)
+    lista.push_back({{"valor", opcao.Valor}, {"texto", opcao.Texto}});
+  return lista;
+}
+
+template <class R>
+void DescreverSecao(Json& campos) {
+  const DescricaoSecao<R>& secao = Descricao<R>();
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Leitura)) {
+    if (!ChaveAjustavel(*campo)) continue;
+    Json linha = {{"secao", secao.Nome},
+                  {"chave", campo->Nome},
+                  {"aba", campo->Aba ? campo->Aba : secao.Aba},
+                  {"tipo", NomeDoTipo(campo->PadraoLeitura)},
+                  {"padrao", ValorJson(campo->PadraoLeitura)},
+                  {"positivo", campo->RegraLeitura == Regra::PositivoOuPadrao},
+                  {"rotulo", campo->Titulo},
+                  {"ajuda", campo->Ajuda ? campo->Ajuda : ""},
+                  {"sigiloso", campo->Sigiloso}};
+    if (campo->Minimo) linha["minimo"] = *campo->Minimo;
+    if (campo->Maximo) linha["maximo"] = *campo->Maximo;
+    if (!campo->Opcoes.empty() || campo->OpcoesDosModelos)
+      linha["opcoes"] = OpcoesDe(campo->Opcoes, campo->OpcoesDosModelos);
+    campos.push_back(std::move(linha));
+  }
+}
+
+// What the file holds, as the service reads it; a secret that is set shows only the mask.
+template <class R>
+void ValoresDaSecao(Json& documento, const R& registro) {
+  const DescricaoSecao<R>& secao = Descricao<R>();
+  Json valores = Json::object();
+  for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Leitura)) {
+    if (!ChaveAjustavel(*campo)) continue;
+    const ValorConfig valor = ValorDe(registro, campo->Campo);
+    const auto* texto = std::get_if<std::string>(&valor);
+    valores[campo->Nome] =
+        campo->Sigiloso && texto && !texto->empty() ? Json(kSenhaMascarada) : ValorJson(valor);
+  }
+  documento[secao.Nome] = std::move(valores);
+}
+
+struct ProblemaDoCampo {
+  std::string Secao;
+  std::string Chave;
+  std::string Erro;
+};
+
+// The keys of one section of the body, each converted and checked against its row; a secret
+// that comes back as the mask is left as the file has it.
+template <class R>
+void LerSecaoDoConsole(const Json& corpo, std::vector<ValorDaChave>& valores,
+                       std::vector<ProblemaDoCampo>& problemas) {
+  const DescricaoSecao<R>& secao = Descricao<R>();
+  const Json* membros = Membro(corpo, secao.Nome);
+  if (!membros) return;
+  if (!membros->is_object()) {
+    problemas.push_back({secao.Nome, "", "A seção deve ser um objeto JSON."});
+    return;
+  }
+  for (const auto& [chave, valorJson] : membros->items()) {
+    const CampoConfig<R>* campo = CampoDeNome<R>(chave);
+    if (!campo || !ChaveAjustavel(*campo)) {
+      problemas.push_back({secao.Nome, chave, "Chave desconhecida."});
+      continue;
+    }
+    if (campo->Sigiloso && valorJson == kSenhaMascarada) continue;
+    try {
+      const ValorConfig valor = LerMembro(*membros, campo->Nome, campo->PadraoLeitura);
+      if (auto problema = ProblemaDoValor(*campo, valor))
+        problemas.push_back({secao.Nome, chave, *problema});
+      else
+        valores.push_back({secao.Nome, campo->Nome, valor});
+    } catch (const ErroConversao& erro) {
+      problemas.push_back({secao.Nome, chave, erro.what()});
+    }
+  }
+}
+
+// What only the API refuses besides the rows' rules: a scale port that is not a scale's, and
+// names a topic cannot carry.
+void RecusasDaApi(const Json& corpo, std::vector<ProblemaDoCampo>& problemas) {
+  if (const Json* balanca = Membro(corpo, "Balanca"); balanca && balanca->is_object()) {
+    if (auto recusa = PortaRecusada(*balanca)) problemas.push_back({"Balanca", "Porta", *recusa});
+    if (const Json* id = Membro(*balanca, "IdBalanca"); id && id->is_string()) {
+      if (auto problema = ProblemaNoTopico(Aparar(id->get<std::string>())))
+        problemas.push_back({"Balanca", "IdBalanca", *problema + "."});
+    }
+  }
+  if (const Json* mqtt = Membro(corpo, "MQTT"); mqtt && mqtt->is_object()) {
+    if (const Json* topico = Membro(*mqtt, "Topico"); topico && topico->is_string()) {
+      if (auto problema = ProblemaNoTopico(Aparar(topico->get<std::string>())))
+        problemas.push_back({"MQTT", "Topico", *problema + "."});
+    }
+  }
+}
+
+RespostaApi RespostaJson(int status, const Json& corpo) {
+  return {status, "application/json", corpo.dump(-1, ' ', true)};
+}
+
+}  // namespace
+
+RespostaApi TConfiguracaoController::GetDescricao() {
+  Json campos = Json::array();
+  DescreverSecao<TConfigService>(campos);
+  DescreverSecao<TConfigBalanca>(campos);
+  DescreverSecao<TConfigWebHook>(campos);
+  DescreverSecao<TConfigMqtt>(campos);
+  return RespostaJson(200, {{"abas", {"Serviço", "Balança", "Webhook", "Segurança", "MQTT"}},
+                            {"mascara", kSenhaMascarada},
+                            {"campos", std::move(campos)}});
+}
+
+RespostaApi TConfiguracaoController::GetConfiguracao() {
+  try {
+    const TConfiguracao arquivo = LerConfiguracao(ArqConfigINI, Programa::Servico);
+    Json documento = Json::object();
+    ValoresDaSecao(documento, arquivo.Service);
+    ValoresDaSecao(documento, arquivo.Balanca);
+    ValoresDaSecao(documento, arquivo.WebHook);
+    ValoresDaSecao(documento, arquivo.Mqtt);
+    return RespostaJson(200, documento);
+  } catch (const std::exception& erro) {
+    return Erro500(erro.what());
+  }
+}
+
+// Nothing is written unless every key passes; then the file is reloaded as a whole, as after a
+// configuration tool's save, and the answer tells where the service listens from now on.
+RespostaApi TConfiguracaoController::SalvarConfiguracao(const std::string& corpo,
+                                                        const std::function<void()>& recarregar) {
+  const Json json = Json::parse(corpo, nullptr, false);
+  if (json.is_discarded() || !json.is_object())
+    return Erro(400, "O corpo deve ser um objeto JSON com as seções e suas chaves.");
+  std::vector<ValorDaChave> valores;
+  std::vector<ProblemaDoCampo> problemas;
+  LerSecaoDoConsole<TConfigService>(json, valores, problemas);
+  LerSecaoDoConsole<TConfigBalanca>(json, valores, problemas);
+  LerSecaoDoConsole<TConfigWebHook>(json, valores, problemas);
+  LerSecaoDoConsole<TConfigMqtt>(json, valores, problemas);
+  RecusasDaApi(json, problemas);
+  if (!problemas.empty()) {
+    Json lista = Json::array();
+    for (const ProblemaDoCampo& p : problemas)
+      lista.push_back({{"secao", p.Secao}, {"chave", p.Chave}, {"erro", p.Erro}});
+    return RespostaJson(
+        400, {{"erro", "Há valores inválidos; nada foi gravado."}, {"campos", std::move(lista)}});
+  }
+  try {
+    GravarValores(valores);
+    if (recarregar) recarregar();
+  } catch (const std::exception& erro) {
+    return Erro500(erro.what());
+  }
+  const TConfigService servico = ConfigService.Copia();
+  return RespostaJson(200, {{"mensagem", "Configuração salva; o serviço recarregou os parâmetros."},
+                            {"escutaAlterada", PortaServAlterada.load()},
+                            {"porta", servico.Porta},
+                            {"https", TlsLigado(servico)},
+                            {"aplicarEmMs", servico.IntervaloVerificaBalanca}});
+}
+
 RespostaApi TMetricasController::GetMetricas() {
   const auto servidor = ServidorHTTP.Obter();
   return {200, kTipoMetricas,
@@ -416,14 +648,21 @@ TratadorHttp Tratador(RespostaApi (*controlador)(const std::string&)) {
 
 TratadoresApi TratadoresDoServico(std::function<void()> recarregar) {
   TratadoresApi t;
-  t.ParamUpdate = [recarregar = std::move(recarregar)](const PedidoHttp&, RespostaHttp&) {
-    recarregar();
+  t.ParamUpdate = [recarregar](const PedidoHttp&, RespostaHttp&) { recarregar(); };
+  t.SalvarConfiguracao = [recarregar](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TConfiguracaoController::SalvarConfiguracao(pedido.Corpo, recarregar);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
   t.GetPeso = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
     RespostaApi r = TPesoController::GetPeso(pedido.Desistencia);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
   t.GetLeitura = Tratador(&TPesoController::GetLeitura);
+  t.GetPesoDetalhado = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TPesoController::GetPesoDetalhado(pedido.Desistencia);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
+  t.TestarWebhook = Tratador(&TWebhookController::TestarWebhook);
   t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
   t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
   t.GetService = Tratador(&TServiceController::GetService);
@@ -435,6 +674,8 @@ TratadoresApi TratadoresDoServico(std::function<void()> recarregar) {
   t.CadastrarWebhook = Tratador(&TWebhookController::CadastrarWebhook);
   t.CadastrarService = Tratador(&TServiceController::CadastrarService);
   t.GetMetricas = Tratador(&TMetricasController::GetMetricas);
+  t.GetDescricaoConfiguracao = Tratador(&TConfiguracaoController::GetDescricao);
+  t.GetConfiguracao = Tratador(&TConfiguracaoController::GetConfiguracao);
   return t;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -23,6 +24,9 @@ struct TPesoController {
   // The reading with its facts, always 200: from the hub when a monitor read the scale within
   // its interval, otherwise one read of the scale.
   static RespostaApi GetLeitura();
+  // A read as GET /api/v1/peso makes it, with the code, its text, and the bytes of the exchange
+  // with the scale, readable: for a person trying the scale out.
+  static RespostaApi GetPesoDetalhado(std::stop_token desistencia = {});
 };
 
 struct TBalancaController {
@@ -38,17 +42,31 @@ struct TOperadorBalancaController {
 
 struct TWebhookController {
   static RespostaApi GetWebhook();
+  // The webhook's probe (one POST to TesteAPI), answered with what the webhook did.
+  static RespostaApi TestarWebhook();
   static RespostaApi CadastrarWebhook(const std::string& corpo);
 };
 
 struct TMqttController {
   static RespostaApi GetMqtt();
+  // `estado`: the publisher's session, or nothing when no broker is set.
+  static RespostaApi GetEstado(const std::optional<std::string>& estado);
   static RespostaApi CadastrarMqtt(const std::string& corpo);
 };
 
 struct TServiceController {
   static RespostaApi GetService();
   static RespostaApi CadastrarService(const std::string& corpo);
+};
+
+// config.ini as the console sets it up: the description of its keys (built from the rows of
+// base/configuracao), the values the file holds, and the save of any of them followed by the
+// reload a configuration tool asks for after writing the file.
+struct TConfiguracaoController {
+  static RespostaApi GetDescricao();
+  static RespostaApi GetConfiguracao();
+  static RespostaApi SalvarConfiguracao(const std::string& corpo,
+                                        const std::function<void()>& recarregar);
 };
 
 // The service's counters and the process's figures for a monitoring system (Prometheus).

@@ -87,6 +87,49 @@ const char* const kFalhaDoCadastro =
 // with the server's plain text.
 const std::vector<std::string> kProduzCadastro = {"application/json", "text/plain"};
 
+TipoDocumentado TipoDescricaoConfiguracao() {
+  return {"TDescricaoConfiguracao",
+          {{"abas", TipoJson::Lista}, {"mascara", TipoJson::Texto}, {"campos", TipoJson::Lista}}};
+}
+
+TipoDocumentado TipoConfiguracao() {
+  return {"TConfiguracao",
+          {{"Service", TipoJson::Objeto},
+           {"Balanca", TipoJson::Objeto},
+           {"Webhook", TipoJson::Objeto},
+           {"MQTT", TipoJson::Objeto}}};
+}
+
+TipoDocumentado TipoConfiguracaoSalva() {
+  return {"TConfiguracaoSalva",
+          {{"mensagem", TipoJson::Texto},
+           {"escutaAlterada", TipoJson::Logico},
+           {"porta", TipoJson::Inteiro},
+           {"https", TipoJson::Logico},
+           {"aplicarEmMs", TipoJson::Inteiro}}};
+}
+
+TipoDocumentado TipoErroCampos() {
+  return {"TErroCampos", {{"erro", TipoJson::Texto}, {"campos", TipoJson::Lista}}};
+}
+
+TipoDocumentado TipoPesoDetalhado() {
+  return {"TPesoDetalhado",
+          {{"peso", TipoJson::Real},
+           {"codigo", TipoJson::Inteiro},
+           {"texto", TipoJson::Texto},
+           {"enviado", TipoJson::Texto},
+           {"recebido", TipoJson::Texto}}};
+}
+
+TipoDocumentado TipoTesteWebhook() {
+  return {"TTesteWebhook", {{"respondeu", TipoJson::Logico}, {"mensagem", TipoJson::Texto}}};
+}
+
+TipoDocumentado TipoEstadoMqtt() {
+  return {"TEstadoMqtt", {{"estado", TipoJson::Texto}, {"servidor", TipoJson::Texto}}};
+}
+
 struct RotaDaApi {
   const char* Metodo;
   const char* Caminho;
@@ -254,6 +297,77 @@ std::vector<RotaDaApi> RotasDaApi(const TratadoresApi& t) {
          {500, kFalhaDoCadastro, erro}},
         kProduzCadastro}},
       {"GET",
+       "/api/v1/peso/detalhe",
+       t.GetPesoDetalhado,
+       Execucao::PodeEsperar,
+       {"Balança",
+        "Obter Peso Detalhado",
+        "Lê a balança como GET /api/v1/peso e mostra a troca: peso (kg, quando há), codigo (0 "
+        "ou o código de erro), texto, e os bytes enviados e recebidos na última troca com a "
+        "balança, legíveis (cada byte como ele mesmo ou #código). Sempre 200",
+        std::nullopt,
+        {{200, "Leitura com a troca de bytes", TipoPesoDetalhado()}}}},
+      {"POST",
+       "/api/v1/webhook/teste",
+       t.TestarWebhook,
+       Execucao::PodeEsperar,
+       {"Webhook",
+        "Testar WebHook",
+        "Envia ao webhook a requisição de teste (POST <URL>/TesteAPI, sem corpo) e diz se ele "
+        "respondeu com sucesso (2xx)",
+        std::nullopt,
+        {{200, "Resultado do teste", TipoTesteWebhook()}}}},
+      {"GET",
+       "/api/v1/mqtt/estado",
+       t.GetEstadoMqtt,
+       Execucao::Imediata,
+       {"MQTT",
+        "Obter Estado do MQTT",
+        "A sessão com o servidor MQTT: desligado (sem Servidor), conectando, conectado, sem "
+        "conexão ou parado",
+        std::nullopt,
+        {{200, "Estado retornado", TipoEstadoMqtt()}}}},
+      {"GET",
+       "/api/v1/configuracao/descricao",
+       t.GetDescricaoConfiguracao,
+       Execucao::Imediata,
+       {"Service",
+        "Descrição da Configuração",
+        "As chaves do config.ini que se pode ajustar, uma linha por chave: secao, chave, aba, "
+        "tipo (texto, inteiro, real, logico), padrao, positivo (só valores acima de zero), "
+        "minimo, maximo, opcoes ({valor, texto}), rotulo, ajuda e sigiloso. A página GET "
+        "/console monta seus campos a partir deste documento",
+        std::nullopt,
+        {{200, "Descrição retornada", TipoDescricaoConfiguracao()}}}},
+      {"GET",
+       "/api/v1/configuracao",
+       t.GetConfiguracao,
+       Execucao::PodeEsperar,
+       {"Service",
+        "Obter Configuração",
+        "Os valores que o config.ini guarda, por seção e chave, como o serviço os lê; um valor "
+        "sigiloso definido vem mascarado",
+        std::nullopt,
+        {{200, "Configuração retornada", TipoConfiguracao()},
+         {500, "Erro ao ler o config.ini", erro}}}},
+      {"POST",
+       "/api/v1/configuracao",
+       t.SalvarConfiguracao,
+       Execucao::PodeEsperar,
+       {"Service",
+        "Salvar Configuração",
+        "Grava no config.ini as chaves enviadas, por seção (as da descrição), e recarrega os "
+        "parâmetros como GET /paramupdate. Nada é gravado se um valor for inválido. Um valor "
+        "sigiloso enviado mascarado mantém o gravado. Uma mudança de porta, endereço, TLS ou "
+        "token passa a valer na próxima verificação do serviço (aplicarEmMs)",
+        ParametroCorpo{"Configuracao data",
+                       "Seções e chaves a gravar, como "
+                       "{\"Balanca\": {\"TimeOutLePeso\": 2000}}",
+                       TipoConfiguracao()},
+        {{200, "Configuração gravada e recarregada", TipoConfiguracaoSalva()},
+         {400, "Valores inválidos, com o erro de cada campo; nada foi gravado", TipoErroCampos()},
+         {500, "Erro ao gravar o config.ini", erro}}}},
+      {"GET",
        "/metrics",
        t.GetMetricas,
        Execucao::PodeEsperar,
@@ -321,6 +435,11 @@ void ResponderMonitor(const PedidoHttp&, RespostaHttp& resposta) {
   resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
 }
 
+void ResponderConsole(const PedidoHttp&, RespostaHttp& resposta) {
+  resposta.Responder(200, PaginaConsole(), "text/html; charset=utf-8");
+  resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
+}
+
 void ResponderCliente(const PedidoHttp&, RespostaHttp& resposta) {
   resposta.Responder(200, ClienteNavegador(), "text/javascript; charset=utf-8");
   resposta.Cabecalhos.emplace_back("Cache-Control", "no-cache");
@@ -351,6 +470,10 @@ void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
     servidor.Registrar("GET", "/monitor", ResponderMonitor,
                        OperacaoPagina("Página do Peso ao Vivo",
                                       "Página que mostra o fluxo de GET /api/v1/peso/eventos",
+                                      "text/html; charset=utf-8"),
+                       Execucao::Imediata);
+    servidor.Registrar("GET", "/console", ResponderConsole,
+                       OperacaoPagina("Console", "Página que configura e testa a balança",
                                       "text/html; charset=utf-8"),
                        Execucao::Imediata);
     servidor.Registrar("GET", "/tarvex.js", ResponderCliente,

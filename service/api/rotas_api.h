@@ -20,6 +20,13 @@ struct TratadoresApi {
   TratadorHttp CadastrarMqtt;
   TratadorHttp GetMetricas;
   TratadorHttp GetLeitura;
+  TratadorHttp GetDescricaoConfiguracao;
+  TratadorHttp GetConfiguracao;
+  TratadorHttp SalvarConfiguracao;
+  TratadorHttp GetPesoDetalhado;
+  TratadorHttp TestarWebhook;
+  // Set by the application, which holds the MQTT publisher.
+  TratadorHttp GetEstadoMqtt;
 };
 
 // The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.

@@ -98,4 +98,11 @@ void SalvarConfigService(const TConfigService& novo) {
   Aplicar(&AplicacaoDoSalvamento::Service);
 }
 
+void GravarValores(const std::vector<ValorDaChave>& valores) {
+  std::lock_guard trava(mutexArquivo);
+  ArquivoIni ini(ArqConfigINI);
+  for (const ValorDaChave& v : valores) EscreverValor(ini, v.Secao, v.Chave, v.Valor);
+  ini.Salvar();
+}
+
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "base/configuracao.h"
 
@@ -25,5 +26,16 @@ void SalvarConfigBalanca(const TConfigBalanca& novo);
 void SalvarConfigWebHook(const TConfigWebHook& novo);
 void SalvarConfigMqtt(const TConfigMqtt& novo);
 void SalvarConfigService(const TConfigService& novo);
+
+// One key of config.ini with the value to write there.
+struct ValorDaChave {
+  const char* Secao;
+  const char* Chave;
+  ValorConfig Valor;
+};
+// Writes the keys into config.ini in one replacement of the file, as a person editing it would;
+// the running service follows only when the file is reloaded. A refused write (ErroIni) leaves
+// the file as it was.
+void GravarValores(const std::vector<ValorDaChave>& valores);
 
 }  // namespace tarvex

@@ -316,7 +316,14 @@ void IniciarServico() {
   try {
     DefinirCaminhos();
     Inicializar();
-    DefinirTratadoresApi(TratadoresDoServico(RecarregarParametros));
+    TratadoresApi tratadores = TratadoresDoServico(RecarregarParametros);
+    tratadores.GetEstadoMqtt = [](const PedidoHttp&, RespostaHttp& resposta) {
+      const auto mqtt = Mqtt.Obter();
+      RespostaApi r =
+          TMqttController::GetEstado(mqtt ? std::optional(mqtt->Estado()) : std::nullopt);
+      resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+    };
+    DefinirTratadoresApi(std::move(tratadores));
     StartServer(ConfigService.Copia().Porta);
   } catch (const std::exception& erro) {
     GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());

@@ -248,6 +248,14 @@ double TBalancaService::LerPeso(const std::string& ClassNameGet, bool IgnoredLog
   return LerPesoTravado(ClassNameGet, IgnoredLog, desistencia);
 }
 
+TBalancaService::PesoComTroca TBalancaService::LerPesoComTroca(std::stop_token desistencia) {
+  LeituraEmCurso leitura(FLeiturasEmCurso);
+  std::lock_guard trava(FTroca);
+  if (desistencia.stop_requested()) return {kSemLeitura, {}, {}};
+  const double peso = LerPesoTravado("TPesoController", true, desistencia);
+  return {peso, FBalanca->UltimaRequisicao(), FBalanca->UltimaResposta()};
+}
+
 double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,
                                        const std::stop_token& desistencia) {
   auto log = [&](const std::string& texto) {

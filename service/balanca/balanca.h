@@ -90,6 +90,14 @@ class TBalancaService {
   double LerPeso(const std::string& ClassNameGet, bool IgnoredLog,
                  std::stop_token desistencia = {});
   double LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog);
+  // A weight request as LerPeso makes it, with the bytes of the last exchange it had with the
+  // scale, taken under the same lock so no other exchange comes between.
+  struct PesoComTroca {
+    double Peso;
+    std::string Enviado;
+    std::string Recebido;
+  };
+  PesoComTroca LerPesoComTroca(std::stop_token desistencia = {});
   bool TestarPortaBalanca();
   // One attempt, no pause: the scale is opened when it is not, read once, and closed again when
   // it gave no reading. Nothing when another exchange keeps the scale longer than `espera`.

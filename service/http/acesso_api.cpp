@@ -39,7 +39,8 @@ RespostaHttp Erro(int status, const std::string& mensagem) {
 }  // namespace
 
 bool CaminhoLivre(std::string_view caminho) {
-  return caminho.starts_with("/swagger/doc/") || caminho == "/monitor" || caminho == "/tarvex.js";
+  return caminho.starts_with("/swagger/doc/") || caminho == "/monitor" || caminho == "/console" ||
+         caminho == "/tarvex.js";
 }
 
 bool TokensIguais(std::string_view recebido, std::string_view esperado) {

@@ -20,6 +20,10 @@ Json EsquemaPropriedade(TipoJson tipo) {
       return {{"type", "number"}, {"format", "double"}};
     case TipoJson::Logico:
       return {{"type", "boolean"}};
+    case TipoJson::Lista:
+      return {{"type", "array"}, {"items", {{"type", "object"}}}};
+    case TipoJson::Objeto:
+      return {{"type", "object"}};
     case TipoJson::Texto:
       break;
   }

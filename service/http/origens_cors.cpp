@@ -37,6 +37,15 @@ bool HostPorEndereco(std::string_view host) {
 
 }  // namespace
 
+bool CorpoDeOutraOrigemSemPermissao(std::optional<std::string_view> origem, std::string_view host,
+                                    bool tls, std::string_view tipo) {
+  if (!origem) return false;
+  const std::string propria = std::string(tls ? "https://" : "http://") + std::string(host);
+  if (!host.empty() && Normalizada(*origem) == Normalizada(propria)) return false;
+  const std::string_view midia = tipo.substr(0, std::min(tipo.find(';'), tipo.size()));
+  return Minusculas(Aparar(midia)) != "application/json";
+}
+
 PoliticaCors::PoliticaCors(std::string_view origens) {
   std::size_t inicio = 0;
   while (inicio < origens.size()) {

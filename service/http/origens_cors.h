@@ -13,6 +13,14 @@ namespace tarvex {
 // allowed; a request from another page is refused, preflight or not, since a browser sends a
 // simple POST without asking first. The API's own pages count as its own only where they are
 // reached by an address: under a name, theirs must be listed too.
+// Whether a body was sent by a page of another origin without the browser asking first: one
+// that names an Origin other than the service's own address and does not say it is JSON (a form
+// posts text/plain, urlencoded or multipart with no preflight, whatever the CORS answers say
+// afterwards). `tipo` is the request's Content-Type; a client that is not a browser sends no
+// Origin and is not concerned.
+bool CorpoDeOutraOrigemSemPermissao(std::optional<std::string_view> origem, std::string_view host,
+                                    bool tls, std::string_view tipo);
+
 class PoliticaCors {
  public:
   // `origens`: origins separated by blanks or commas; empty: every origin.

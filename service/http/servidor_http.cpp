@@ -472,6 +472,12 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
       vazia.Status = 204;
       return Responder(std::move(vazia));
     }
+    // With OrigensPermitidas the list has decided already; open, every page gets CORS, but
+    // none may write through a form.
+    if (MetodoComCorpo(metodo_) && escuta_.cors.Aberta() &&
+        CorpoDeOutraOrigemSemPermissao(OrigemDoPedido(pedido), Texto(pedido[http::field::host]),
+                                       kTls, Texto(pedido[http::field::content_type])))
+      return Responder(CorpoSemPermissao());
     if (BarrasRepetidas(CaminhoBruto(pedido.target())))
       return Responder(Redirecionar(CaminhoBruto(pedido.target())));
     auto fluxo = metodo_ == "GET" ? escuta_.fluxos.Procurar(caminho_) : nullptr;
@@ -497,6 +503,18 @@ class Conexao : public ConexaoBase, public std::enable_shared_from_this<Conexao<
     if (quantas > 1) return std::string_view();
     const auto valor = pedido[http::field::origin];
     return std::string_view(valor.data(), valor.size());
+  }
+
+  static RespostaHttp CorpoSemPermissao() {
+    RespostaHttp resposta;
+    resposta.Responder(415,
+                       ObjetoJson()
+                           .Texto("erro",
+                                  "Uma página de outra origem deve enviar o corpo como "
+                                  "application/json; nada foi alterado.")
+                           .Escrever(FormaJson::ApiEscapada),
+                       "application/json");
+    return resposta;
   }
 
   static RespostaHttp OrigemRecusada() {

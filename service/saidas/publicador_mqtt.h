@@ -63,6 +63,8 @@ class PublicadorMqtt {
 
   const TConfigMqtt& Config() const { return config_; }
   const std::string& Base() const { return base_; }
+  // The session as a person reads it: "conectando", "conectado", "sem conexão" or "parado".
+  std::string Estado() const;
   // Events that a newer one replaced while the broker was away.
   std::size_t Descartados() const;
 

@@ -443,6 +443,21 @@ std::string PublicadorMqtt::TextoDaFalha(int codigo) {
   }
 }
 
+std::string PublicadorMqtt::Estado() const {
+  auto trava = fio_.Travar();
+  switch (sessao_) {
+    case Sessao::Conectando:
+      return "conectando";
+    case Sessao::Conectada:
+      return "conectado";
+    case Sessao::Perdida:
+      return "sem conexão";
+    case Sessao::Parada:
+      break;
+  }
+  return "parado";
+}
+
 void PublicadorMqtt::AoConectar(struct mosquitto*, void* dono, int codigo) {
   auto* self = static_cast<PublicadorMqtt*>(dono);
   auto trava = self->fio_.Travar();

@@ -18,6 +18,10 @@ PublicadorMqtt::PublicadorMqtt(TConfigMqtt config, std::string base,
 
 PublicadorMqtt::~PublicadorMqtt() = default;
 
+std::string PublicadorMqtt::Estado() const {
+  return "indisponível nesta versão para Windows";
+}
+
 std::size_t PublicadorMqtt::Descartados() const {
   return 0;
 }

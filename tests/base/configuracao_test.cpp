@@ -52,6 +52,17 @@ void ConferirSecao() {
       EXPECT_TRUE(Lista(ordem.Leitura, campo.Nome));
     }
     EXPECT_EQ(campo.Rotulo != nullptr, Lista(ordem.Relatorio, campo.Nome));
+    // Every key of the file is one a person can set from the console, with words to read.
+    if (Lista(ordem.Leitura, campo.Nome)) {
+      EXPECT_TRUE(campo.Titulo && *campo.Titulo && campo.Ajuda && *campo.Ajuda);
+      EXPECT_TRUE(ChaveAjustavel(campo));
+    }
+    if (!campo.Opcoes.empty() || campo.OpcoesDosModelos) {
+      EXPECT_TRUE(std::holds_alternative<int R::*>(campo.Campo));
+    }
+    if (campo.Minimo || campo.Maximo) {
+      EXPECT_FALSE(std::holds_alternative<std::string R::*>(campo.Campo));
+    }
     for (auto regra : {std::optional(campo.RegraLeitura), campo.RegraPost, campo.RegraFerramenta}) {
       if (!regra) continue;
       switch (*regra) {
@@ -300,6 +311,45 @@ TEST(RegrasDeValorDaDescricao, PostEArquivoCompartilhamOsFallbacks) {
   EXPECT_EQ(AplicarRegra(Regra::Aparado, std::string("\x01 COM3 "), std::string()),
             ValorConfig(std::string("COM3")));
   EXPECT_EQ(AplicarRegra(Regra::Simples, -1, 9600), ValorConfig(-1));
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// What the console and the save of its keys refuse, from the rows alone: the positive rule's
+// floor, a port's limits, a list's choices, what the file cannot hold.
+TEST(RegrasDeValorDaDescricao, ProblemaDoValorSegueALinha) {
+  const auto* porta = CampoDeNome<TConfigService>("Porta");
+  const auto* tempo = CampoDeNome<TConfigBalanca>("TimeOutLePeso");
+  const auto* margem = CampoDeNome<TConfigBalanca>("MargemToleranciaPesoKG");
+  const auto* paridade = CampoDeNome<TConfigBalanca>("Parity");
+  const auto* url = CampoDeNome<TConfigWebHook>("URL");
+  struct Caso {
+    std::optional<std::string> problema;
+    std::optional<std::string> esperado;
+  };
+  const Caso casos[] = {
+      {ProblemaDoValor(*porta, 50994), std::nullopt},
+      {ProblemaDoValor(*porta, 65535), std::nullopt},
+      {ProblemaDoValor(*porta, 0), "Informe um valor de 1 a 65535."},
+      {ProblemaDoValor(*porta, 65536), "Informe um valor de 1 a 65535."},
+      {ProblemaDoValor(*tempo, 1), std::nullopt},
+      {ProblemaDoValor(*tempo, 0), "Informe um valor maior que zero."},
+      {ProblemaDoValor(*tempo, -5), "Informe um valor maior que zero."},
+      {ProblemaDoValor(*margem, 0.0001), std::nullopt},
+      {ProblemaDoValor(*margem, 0.0), "Informe um valor maior que zero."},
+      {ProblemaDoValor(*paridade, 4), std::nullopt},
+      {ProblemaDoValor(*paridade, 5), "Escolha uma das opções."},
+      {ProblemaDoValor(*url, std::string("http://x")), std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(casos); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(casos[i].problema, casos[i].esperado);
+  }
+  EXPECT_TRUE(ProblemaDoValor(*url, std::string("http://x\n[Service]")).has_value());
 }
 
 }  // namespace

@@ -5,114 +5,20 @@
 // shown as current, and when it is back the weight returns by itself.
 //
 //   node monitor_test.mjs SERVICE SIMULATOR [--captura FILE.png]
-import { chromium } from "playwright-core";
-import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer as servidorHttp } from "node:http";
-import { createServer as servidorHttps, get as getHttps } from "node:https";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { createServer as servidorHttps } from "node:https";
 import path from "node:path";
-import readline from "node:readline";
+import { ambiente, falhar } from "./apoio.mjs";
 
 const [servicoExe, simuladorExe, ...resto] = process.argv.slice(2);
 const integracaoMd = new URL("../../docs/integracao.md", import.meta.url);
 const captura = resto[0] === "--captura" ? resto[1] : null;
-const processos = [];
-const pastas = [];
-
-function falhar(mensagem) {
-  throw new Error(mensagem);
-}
-
-function portaLivre() {
-  return new Promise((resolve) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-// The simulator, ready once it prints its port; `comando` sends a line and waits for "OK".
-async function simulador(...opcoes) {
-  const filho = spawn(simuladorExe, ["--modelo", "2", "--tcp", "0", ...opcoes]);
-  processos.push(filho);
-  const linhas = readline.createInterface({ input: filho.stdout });
-  const espera = [];
-  linhas.on("line", (linha) => espera.length && espera.shift()(linha));
-  const proxima = () => new Promise((resolve) => espera.push(resolve));
-  const porta = (await proxima()).replace(/^PORTA /, "");
-  return {
-    porta,
-    async comando(texto) {
-      const resposta = proxima();
-      filho.stdin.write(texto + "\n");
-      const linha = await resposta;
-      if (!linha.startsWith("OK")) falhar(`simulador: ${texto}: ${linha}`);
-    },
-  };
-}
-
-// Whether `url` answers /test; over HTTPS the test's own certificate is taken as it is.
-function responde(url) {
-  if (url.startsWith("http:")) return fetch(url + "/test").then(() => true);
-  return new Promise((resolve, reject) =>
-    getHttps(url + "/test", { rejectUnauthorized: false }, (r) => resolve(r.resume() && true)).on(
-      "error",
-      reject,
-    ),
-  );
-}
-
-async function servico(portaBalanca, extra = "", { porta, lang = "pt_BR.UTF-8", tls } = {}) {
-  const pasta = mkdtempSync(path.join(tmpdir(), "tarvex-monitor-"));
-  pastas.push(pasta);
-  porta ??= await portaLivre();
-  writeFileSync(
-    path.join(pasta, "config.ini"),
-    `[Service]\nPorta=${porta}\nAtivarLog=S\nIntervaloVerificaBalanca=1000\n${extra}` +
-      `[Balanca]\nIdBalanca=Caixa 1\nModelo=2\nPorta=${portaBalanca}\nTimeOutLePeso=500\n` +
-      `QtdTentativasLeituraErro=2\nIntervaloTentativasLeitura=100\n`,
-  );
-  const filho = spawn(servicoExe, ["--dir", pasta], {
-    env: { ...process.env, LANG: lang, LC_ALL: lang },
-    stdio: "ignore",
-  });
-  processos.push(filho);
-  const url = `${tls ? "https" : "http"}://127.0.0.1:${porta}`;
-  for (let i = 0; i < 200; i++) {
-    try {
-      await responde(url);
-      return { url, filho, porta };
-    } catch {}
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  falhar("o serviço não respondeu");
-}
-
-async function navegador() {
-  const dados = mkdtempSync(path.join(tmpdir(), "tarvex-chromium-"));
-  pastas.push(dados);
-  // A fresh profile each run: playwright passes it as --user-data-dir.
-  return chromium.launchPersistentContext(dados, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      // The HTTPS check's certificate is made by the test; the shop's would be trusted instead.
-      "--ignore-certificate-errors",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
-}
+const { simulador, servico, navegador, pastaTemporaria, encerrar } = ambiente(
+  servicoExe,
+  simuladorExe,
+);
 
 // Waits until the element shows `esperado`: the whole text for the weight and the status, a part
 // of it elsewhere.
@@ -239,8 +145,7 @@ async function principal() {
 
     // An HTTPS page of another origin calls the service over HTTPS: the origin listed in
     // OrigensPermitidas is served (with a preflight for the token's header), another is not.
-    const tls = mkdtempSync(path.join(tmpdir(), "tarvex-tls-"));
-    pastas.push(tls);
+    const tls = pastaTemporaria("tarvex-tls-");
     execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
       "-keyout", path.join(tls, "chave.pem"), "-out", path.join(tls, "cert.pem"),
       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"], { stdio: "ignore" });
@@ -290,7 +195,5 @@ try {
   console.error("monitor: FALHOU:", erro.message);
   process.exitCode = 1;
 } finally {
-  for (const p of processos) p.kill("SIGTERM");
-  await new Promise((r) => setTimeout(r, 300));
-  for (const p of pastas) rmSync(p, { recursive: true, force: true });
+  await encerrar();
 }

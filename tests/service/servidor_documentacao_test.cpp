@@ -20,11 +20,26 @@ TratadoresApi TratadoresNomeados() {
   auto nomeado = [](std::string nome) {
     return [nome](const PedidoHttp&, RespostaHttp& r) { r.Corpo = nome; };
   };
-  return {nomeado("ParamUpdate"),      nomeado("GetPeso"),          nomeado("GetBalanca"),
-          nomeado("GetWebhook"),       nomeado("GetService"),       nomeado("CadastrarBalanca"),
-          nomeado("CadastrarWebhook"), nomeado("CadastrarService"), nomeado("EnviarPrecoKg"),
-          nomeado("EnviarComando"),    nomeado("GetMqtt"),          nomeado("CadastrarMqtt"),
-          nomeado("GetMetricas"),      nomeado("GetLeitura")};
+  return {nomeado("ParamUpdate"),
+          nomeado("GetPeso"),
+          nomeado("GetBalanca"),
+          nomeado("GetWebhook"),
+          nomeado("GetService"),
+          nomeado("CadastrarBalanca"),
+          nomeado("CadastrarWebhook"),
+          nomeado("CadastrarService"),
+          nomeado("EnviarPrecoKg"),
+          nomeado("EnviarComando"),
+          nomeado("GetMqtt"),
+          nomeado("CadastrarMqtt"),
+          nomeado("GetMetricas"),
+          nomeado("GetLeitura"),
+          nomeado("GetDescricaoConfiguracao"),
+          nomeado("GetConfiguracao"),
+          nomeado("SalvarConfiguracao"),
+          nomeado("GetPesoDetalhado"),
+          nomeado("TestarWebhook"),
+          nomeado("GetEstadoMqtt")};
 }
 
 // The values of the page's src="..." and href="..." attributes.
@@ -64,10 +79,18 @@ class ServidorDocumentado : public ::testing::Test {
 TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
   Iniciar(TratadoresNomeados());
   const std::pair<const char*, const char*> gets[] = {
-      {"/paramupdate", "ParamUpdate"},   {"/api/v1/peso", "GetPeso"},
-      {"/api/v1/balanca", "GetBalanca"}, {"/api/v1/webhook", "GetWebhook"},
-      {"/api/v1/service", "GetService"}, {"/api/v1/mqtt", "GetMqtt"},
-      {"/metrics", "GetMetricas"},       {"/api/v1/leitura", "GetLeitura"}};
+      {"/paramupdate", "ParamUpdate"},
+      {"/api/v1/peso", "GetPeso"},
+      {"/api/v1/balanca", "GetBalanca"},
+      {"/api/v1/webhook", "GetWebhook"},
+      {"/api/v1/service", "GetService"},
+      {"/api/v1/mqtt", "GetMqtt"},
+      {"/metrics", "GetMetricas"},
+      {"/api/v1/leitura", "GetLeitura"},
+      {"/api/v1/peso/detalhe", "GetPesoDetalhado"},
+      {"/api/v1/mqtt/estado", "GetEstadoMqtt"},
+      {"/api/v1/configuracao/descricao", "GetDescricaoConfiguracao"},
+      {"/api/v1/configuracao", "GetConfiguracao"}};
   for (const auto& [caminho, nome] : gets) {
     auto r = cliente->Get(caminho);
     ASSERT_TRUE(r) << caminho;
@@ -76,7 +99,8 @@ TEST_F(ServidorDocumentado, RotasDaApiChamamOsTratadoresDados) {
   const std::pair<const char*, const char*> posts[] = {
       {"/api/v1/balanca", "CadastrarBalanca"},      {"/api/v1/webhook", "CadastrarWebhook"},
       {"/api/v1/service", "CadastrarService"},      {"/api/v1/balanca/preco", "EnviarPrecoKg"},
-      {"/api/v1/balanca/comando", "EnviarComando"}, {"/api/v1/mqtt", "CadastrarMqtt"}};
+      {"/api/v1/balanca/comando", "EnviarComando"}, {"/api/v1/mqtt", "CadastrarMqtt"},
+      {"/api/v1/webhook/teste", "TestarWebhook"},   {"/api/v1/configuracao", "SalvarConfiguracao"}};
   for (const auto& [caminho, nome] : posts) {
     auto r = cliente->Post(caminho, "{}", "application/json");
     ASSERT_TRUE(r) << caminho;
@@ -112,14 +136,29 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
   std::vector<std::string> caminhos;
   for (const auto& [caminho, operacoes] : documento["paths"].items()) caminhos.push_back(caminho);
   // Every route under its own path, the ones outside "/api/v1" included.
-  EXPECT_EQ(caminhos,
-            (std::vector<std::string>{
-                "/swagger/doc/html", "/swagger/doc/json", "/swagger/doc/swagger-ui.css",
-                "/swagger/doc/swagger-ui-bundle.js", "/swagger/doc/swagger-ui-standalone-preset.js",
-                "/swagger/doc/favicon-32x32.png", "/swagger/doc/favicon-16x16.png", "/test",
-                "/paramupdate", "/api/v1/peso", "/api/v1/leitura", "/api/v1/balanca",
-                "/api/v1/webhook", "/api/v1/service", "/api/v1/balanca/preco",
-                "/api/v1/balanca/comando", "/api/v1/mqtt", "/metrics"}));
+  EXPECT_EQ(caminhos, (std::vector<std::string>{"/swagger/doc/html",
+                                                "/swagger/doc/json",
+                                                "/swagger/doc/swagger-ui.css",
+                                                "/swagger/doc/swagger-ui-bundle.js",
+                                                "/swagger/doc/swagger-ui-standalone-preset.js",
+                                                "/swagger/doc/favicon-32x32.png",
+                                                "/swagger/doc/favicon-16x16.png",
+                                                "/test",
+                                                "/paramupdate",
+                                                "/api/v1/peso",
+                                                "/api/v1/leitura",
+                                                "/api/v1/balanca",
+                                                "/api/v1/webhook",
+                                                "/api/v1/service",
+                                                "/api/v1/balanca/preco",
+                                                "/api/v1/balanca/comando",
+                                                "/api/v1/mqtt",
+                                                "/api/v1/peso/detalhe",
+                                                "/api/v1/webhook/teste",
+                                                "/api/v1/mqtt/estado",
+                                                "/api/v1/configuracao/descricao",
+                                                "/api/v1/configuracao",
+                                                "/metrics"}));
 
   struct Operacao {
     const char* caminho;
@@ -213,6 +252,48 @@ TEST_F(ServidorDocumentado, DocumentoNomeiaAsOperacoes) {
        "ausente ou mascarada mantém a senha gravada",
        {"201", "400", "500"},
        "TMensagemResponse"},
+      {"/api/v1/peso/detalhe",
+       "get",
+       "Balança",
+       "Obter Peso Detalhado",
+       nullptr,
+       {"200"},
+       "TPesoDetalhado"},
+      {"/api/v1/webhook/teste",
+       "post",
+       "Webhook",
+       "Testar WebHook",
+       nullptr,
+       {"200"},
+       "TTesteWebhook"},
+      {"/api/v1/mqtt/estado",
+       "get",
+       "MQTT",
+       "Obter Estado do MQTT",
+       nullptr,
+       {"200"},
+       "TEstadoMqtt"},
+      {"/api/v1/configuracao/descricao",
+       "get",
+       "Service",
+       "Descrição da Configuração",
+       nullptr,
+       {"200"},
+       "TDescricaoConfiguracao"},
+      {"/api/v1/configuracao",
+       "get",
+       "Service",
+       "Obter Configuração",
+       nullptr,
+       {"200", "500"},
+       "TConfiguracao"},
+      {"/api/v1/configuracao",
+       "post",
+       "Service",
+       "Salvar Configuração",
+       nullptr,
+       {"200", "400", "500"},
+       "TConfiguracaoSalva"},
       {"/metrics",
        "get",
        "Service",

@@ -35,6 +35,41 @@ std::string CorsDe(const std::string& origem) {
          "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n";
 }
 
+// A body a page of another origin sends without the browser asking first (a plain form) must
+// not reach a route; a program sends no Origin, and the service's own pages are its origin.
+TEST(CorpoDeOutraOrigem, RecusaOQueUmFormularioEnviaSemPerguntar) {
+  struct Caso {
+    std::optional<std::string_view> origem;
+    const char* host;
+    bool tls;
+    const char* tipo;
+    bool recusado;
+  };
+  const Caso casos[] = {
+      {std::nullopt, "127.0.0.1:50994", false, "application/x-www-form-urlencoded", false},
+      {std::nullopt, "127.0.0.1:50994", false, "", false},
+      {"http://mal.site", "127.0.0.1:50994", false, "text/plain", true},
+      {"http://mal.site", "127.0.0.1:50994", false, "text/plain;charset=UTF-8", true},
+      {"http://mal.site", "127.0.0.1:50994", false, "application/x-www-form-urlencoded", true},
+      {"http://mal.site", "127.0.0.1:50994", false, "multipart/form-data; boundary=x", true},
+      {"http://mal.site", "127.0.0.1:50994", false, "", true},
+      {"http://mal.site", "127.0.0.1:50994", false, "application/jsonp", true},
+      {"http://mal.site", "127.0.0.1:50994", false, "Application/JSON; charset=utf-8", false},
+      {"null", "127.0.0.1:50994", false, "text/plain", true},
+      {"", "127.0.0.1:50994", false, "text/plain", true},
+      {"http://127.0.0.1:50994", "127.0.0.1:50994", false, "text/plain", false},
+      {"HTTP://127.0.0.1:50994/", "127.0.0.1:50994", false, "text/plain", false},
+      {"https://127.0.0.1:50994", "127.0.0.1:50994", true, "text/plain", false},
+      {"http://127.0.0.1:50994", "127.0.0.1:50994", true, "text/plain", true},
+      {"http://127.0.0.1:50995", "127.0.0.1:50994", false, "text/plain", true},
+      {"http://", "", false, "text/plain", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.origem.value_or("(sem Origin)")) + " " + c.host + " " + c.tipo);
+    EXPECT_EQ(CorpoDeOutraOrigemSemPermissao(c.origem, c.host, c.tls, c.tipo), c.recusado);
+  }
+}
+
 TEST(PoliticaCors, ListaVaziaAbreAListaFechaEEcoaAsPermitidas) {
   struct Caso {
     const char* lista;
@@ -121,6 +156,26 @@ TEST_F(ServidorComOrigens, SemListaAsRespostasSaoAsDeSempre) {
   EXPECT_EQ(Trocar("OPTIONS /eco HTTP/1.1\r\n" + Host() +
                    "Origin: https://qualquer.site\r\nConnection: close\r\n\r\n"),
             "HTTP/1.1 204 No Content\r\n" + kCorsAbertos + "Connection: close\r\n\r\n");
+}
+
+// Open to every page, a form of any of them still writes nothing: refused unread, before the
+// route; the same body said to be JSON (after a preflight) and a program's are served.
+TEST_F(ServidorComOrigens, SemListaUmFormularioDeOutraOrigemNaoChegaARota) {
+  Escutar("");
+  const std::string formulario = Trocar("POST /eco HTTP/1.1\r\n" + Host() +
+                                        "Origin: https://atacante.site\r\nContent-Type: "
+                                        "text/plain\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(formulario.starts_with("HTTP/1.1 415 Unsupported Media Type\r\n")) << formulario;
+  EXPECT_EQ(atendidos, 0);
+  const std::string json = Trocar("POST /eco HTTP/1.1\r\n" + Host() +
+                                  "Origin: https://caixa.loja\r\nContent-Type: "
+                                  "application/json\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(json.starts_with("HTTP/1.1 200 OK\r\n")) << json;
+  const std::string programa =
+      Trocar("POST /eco HTTP/1.1\r\n" + Host() +
+             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(programa.starts_with("HTTP/1.1 200 OK\r\n")) << programa;
+  EXPECT_EQ(atendidos, 2);
 }
 
 // Chromium's preflight from a page on the internet to the shop's network: a listed origin is

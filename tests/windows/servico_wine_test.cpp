@@ -244,6 +244,27 @@ TEST(ServicoWindows, PrimeiroPlanoPassaATabelaBasicaComVirgulaDoPtBr) {
   EXPECT_TRUE(Contem(teste::LogDoServico(pasta), "Serviço Stop"));
 }
 
+// The console, served by the Windows build, opened from this machine's chromium: one key saved
+// from the page reaches config.ini.
+TEST(ServicoWindows, ConsoleSalvaUmaChaveNoConfigIni) {
+  teste::SimuladorBalancaTeste simulador({"--tcp", "0", "--modelo", "2", "--peso", "1.25"});
+  teste::PastaTemporaria pasta;
+  const int porta = teste::PortaLivre();
+  teste::GravarArquivo(pasta / "config.ini",
+                       "[Service]\r\nPorta=" + std::to_string(porta) +
+                           "\r\n[Balanca]\r\nIdBalanca=DEMO\r\nModelo=2\r\nPorta=" +
+                           simulador.Porta() + "\r\nTimeOutLePeso=1000\r\n");
+  teste::Processo servico({"/usr/bin/wine", kServico, "--dir", CaminhoWindows(pasta.Caminho())},
+                          AmbienteWine());
+  ASSERT_TRUE(Responde(porta)) << servico.Saida() << teste::LogDoServico(pasta);
+  teste::Processo pagina({"/usr/bin/node", TARVEX_FONTE_DIR "/tests/pagina/console_test.mjs",
+                          "--salvar", "http://127.0.0.1:" + std::to_string(porta),
+                          (pasta / "config.ini").string()});
+  EXPECT_EQ(pagina.AguardarFim(180s), 0) << pagina.Saida() << teste::LogDoServico(pasta);
+  servico.Sinalizar(SIGINT);
+  EXPECT_EQ(servico.AguardarFim(30s), 0) << servico.Saida();
+}
+
 // This build has no HTTPS: with a certificate or a key named, the service ends with code 1 and
 // says why, never listening in plain HTTP instead.
 TEST(ServicoWindows, TlsConfiguradoEncerraSemEscutarEmHttp) {
