@@ -646,8 +646,13 @@ TratadorHttp Tratador(RespostaApi (*controlador)(const std::string&)) {
 
 }  // namespace
 
-TratadoresApi TratadoresDoServico(std::function<void()> recarregar) {
+TratadoresApi TratadoresDoServico(std::function<void()> recarregar,
+                                  std::function<std::optional<std::string>()> estadoMqtt) {
   TratadoresApi t;
+  t.GetEstadoMqtt = [estadoMqtt](const PedidoHttp&, RespostaHttp& resposta) {
+    RespostaApi r = TMqttController::GetEstado(estadoMqtt ? estadoMqtt() : std::nullopt);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
   t.ParamUpdate = [recarregar](const PedidoHttp&, RespostaHttp&) { recarregar(); };
   t.SalvarConfiguracao = [recarregar](const PedidoHttp& pedido, RespostaHttp& resposta) {
     RespostaApi r = TConfiguracaoController::SalvarConfiguracao(pedido.Corpo, recarregar);

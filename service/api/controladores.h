@@ -76,6 +76,8 @@ struct TMetricasController {
 
 // The routes of the API bound to these controllers and to `recarregar`, the application's reload
 // of config.ini.
-TratadoresApi TratadoresDoServico(std::function<void()> recarregar);
+// `estadoMqtt` tells the MQTT session's state; none (or no publisher): "desligado".
+TratadoresApi TratadoresDoServico(std::function<void()> recarregar,
+                                  std::function<std::optional<std::string>()> estadoMqtt = {});
 
 }  // namespace tarvex

@@ -89,7 +89,9 @@ const std::vector<std::string> kProduzCadastro = {"application/json", "text/plai
 
 TipoDocumentado TipoDescricaoConfiguracao() {
   return {"TDescricaoConfiguracao",
-          {{"abas", TipoJson::Lista}, {"mascara", TipoJson::Texto}, {"campos", TipoJson::Lista}}};
+          {{"abas", TipoJson::ListaDeTextos},
+           {"mascara", TipoJson::Texto},
+           {"campos", TipoJson::Lista}}};
 }
 
 TipoDocumentado TipoConfiguracao() {
@@ -110,12 +112,13 @@ TipoDocumentado TipoConfiguracaoSalva() {
 }
 
 TipoDocumentado TipoErroCampos() {
-  return {"TErroCampos", {{"erro", TipoJson::Texto}, {"campos", TipoJson::Lista}}};
+  // A body that is not JSON has no fields to point at.
+  return {"TErroCampos", {{"erro", TipoJson::Texto}, {"campos", TipoJson::Lista, false}}};
 }
 
 TipoDocumentado TipoPesoDetalhado() {
   return {"TPesoDetalhado",
-          {{"peso", TipoJson::Real},
+          {{"peso", TipoJson::Real, false},
            {"codigo", TipoJson::Inteiro},
            {"texto", TipoJson::Texto},
            {"enviado", TipoJson::Texto},

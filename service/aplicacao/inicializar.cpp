@@ -316,14 +316,12 @@ void IniciarServico() {
   try {
     DefinirCaminhos();
     Inicializar();
-    TratadoresApi tratadores = TratadoresDoServico(RecarregarParametros);
-    tratadores.GetEstadoMqtt = [](const PedidoHttp&, RespostaHttp& resposta) {
-      const auto mqtt = Mqtt.Obter();
-      RespostaApi r =
-          TMqttController::GetEstado(mqtt ? std::optional(mqtt->Estado()) : std::nullopt);
-      resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-    };
-    DefinirTratadoresApi(std::move(tratadores));
+    DefinirTratadoresApi(
+        TratadoresDoServico(RecarregarParametros, []() -> std::optional<std::string> {
+          const auto mqtt = Mqtt.Obter();
+          if (!mqtt) return std::nullopt;
+          return mqtt->Estado();
+        }));
     StartServer(ConfigService.Copia().Porta);
   } catch (const std::exception& erro) {
     GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());

@@ -22,6 +22,8 @@ Json EsquemaPropriedade(TipoJson tipo) {
       return {{"type", "boolean"}};
     case TipoJson::Lista:
       return {{"type", "array"}, {"items", {{"type", "object"}}}};
+    case TipoJson::ListaDeTextos:
+      return {{"type", "array"}, {"items", {{"type", "string"}}}};
     case TipoJson::Objeto:
       return {{"type", "object"}};
     case TipoJson::Texto:

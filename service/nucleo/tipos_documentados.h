@@ -8,7 +8,8 @@ namespace tarvex {
 
 // How the API document describes a body and an operation. The bodies describe themselves with
 // these types, and each route carries its operation, so the document is built from what exists.
-enum class TipoJson { Texto, Inteiro, Real, Logico, Lista, Objeto };
+// Lista holds objects; ListaDeTextos, strings.
+enum class TipoJson { Texto, Inteiro, Real, Logico, Lista, ListaDeTextos, Objeto };
 
 struct PropriedadeDocumentada {
   std::string Nome;
