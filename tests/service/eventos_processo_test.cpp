@@ -46,7 +46,7 @@ TEST(EventosProcesso, LeParaOsAssinantesSoEnquantoHaAssinantes) {
   // The document lists the stream (and names the page); the page is served by the service.
   const std::string documento = teste::TrocarBruto(
       porta, "GET /swagger/doc/json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-  EXPECT_NE(documento.find("\"/peso/eventos\":{\"get\""), std::string::npos) << documento;
+  EXPECT_NE(documento.find("\"/api/v1/peso/eventos\":{\"get\""), std::string::npos) << documento;
   EXPECT_NE(documento.find("text/event-stream"), std::string::npos);
   EXPECT_NE(documento.find("/monitor"), std::string::npos);
   const std::string pagina =
