@@ -18,6 +18,7 @@
 #include "service/aplicacao/host.h"
 #include "tests/comum/apoio.h"
 #include "tests/service/servidor_apoio.h"
+#include "tests/windows/prefixo_wine.h"
 
 namespace tarvex {
 namespace {
@@ -38,26 +39,9 @@ std::vector<std::string> AmbienteWine() {
           "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
 }
 
-std::string CaminhoWindows(const fs::path& caminho) {
-  std::string texto = "Z:" + caminho.string();
-  std::replace(texto.begin(), texto.end(), '/', '\\');
-  return texto;
-}
-
-struct Resultado {
-  std::optional<int> codigo;
-  std::string saida;
-};
-
-Resultado Executar(const std::vector<std::string>& argumentos,
-                   const std::vector<std::string>& ambiente,
-                   std::chrono::milliseconds limite = 120s) {
-  teste::Processo processo(argumentos, ambiente);
-  Resultado r;
-  r.codigo = processo.AguardarFim(limite);
-  r.saida = processo.Saida();
-  return r;
-}
+using teste::CaminhoWindows;
+using teste::Executar;
+using teste::Resultado;
 
 Resultado Wine(std::vector<std::string> argumentos, std::chrono::milliseconds limite = 120s) {
   argumentos.insert(argumentos.begin(), "/usr/bin/wine");
@@ -83,40 +67,9 @@ std::string LogDoServico() {
   return "";
 }
 
-// As the service tests' prefix: made fresh, booted, and a console standing for the operator's
-// session, without which Wine ends the services it runs.
-class PrefixoDoInstalador : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fs::remove_all(kPrefixo);
-    fs::create_directories(kPrefixo.parent_path());
-    const Resultado boot = Wine({"wineboot", "--init"}, 300s);
-    ASSERT_EQ(boot.codigo, 0) << boot.saida;
-    // Until the first boot has ended, the control manager refuses or times out a start.
-    const Resultado fimDoBoot = Executar({"/usr/bin/wineserver", "-w"}, AmbienteWine());
-    ASSERT_EQ(fimDoBoot.codigo, 0) << fimDoBoot.saida;
-    int tubo[2];
-    ASSERT_EQ(::pipe2(tubo, O_CLOEXEC), 0);
-    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    sessao_ = teste::Lancar({"/usr/bin/wine", "cmd.exe"}, AmbienteWine(),
-                            {{tubo[0], 0}, {nulo, 1}, {nulo, 2}});
-    ::close(tubo[0]);
-    ::close(nulo);
-    entradaDaSessao_ = tubo[1];
-  }
-  void TearDown() override {
-    if (entradaDaSessao_ >= 0) ::close(entradaDaSessao_);
-    Executar({"/usr/bin/wineserver", "-k"}, AmbienteWine(), 30s);
-    if (sessao_ > 0) teste::AguardarFilho(sessao_, 30s);
-  }
-
- private:
-  pid_t sessao_ = -1;
-  int entradaDaSessao_ = -1;
-};
-
+// A prefix of its own, so the service tests' prefix is never an installer's.
 const auto* const kPrefixoDoInstalador =
-    ::testing::AddGlobalTestEnvironment(new PrefixoDoInstalador);
+    ::testing::AddGlobalTestEnvironment(new teste::SessaoWine(kPrefixo, AmbienteWine()));
 
 bool Responde(int porta) {
   return teste::EsperarAte(

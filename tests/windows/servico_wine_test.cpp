@@ -21,6 +21,7 @@
 #include "tests/comum/verificacoes_http.h"
 #include "tests/scale/apoio_balanca.h"
 #include "tests/service/servidor_apoio.h"
+#include "tests/windows/prefixo_wine.h"
 #include "tools/simulador/quadros.h"
 
 namespace tarvex {
@@ -40,67 +41,21 @@ std::vector<std::string> AmbienteWine() {
           "LC_ALL=pt_BR.UTF-8"};
 }
 
-// The Windows form of a Linux path: Wine's drive Z: is the root.
-std::string CaminhoWindows(const std::filesystem::path& caminho) {
-  std::string texto = "Z:" + caminho.string();
-  std::replace(texto.begin(), texto.end(), '/', '\\');
-  return texto;
-}
-
-struct Resultado {
-  std::optional<int> codigo;
-  std::string saida;
-};
+using teste::CaminhoWindows;
+using teste::Resultado;
 
 // Runs a program of the prefix (wine's own tools or ours) to its end.
 Resultado Wine(std::vector<std::string> argumentos, std::chrono::milliseconds limite = 60s) {
   argumentos.insert(argumentos.begin(), "/usr/bin/wine");
-  teste::Processo processo(argumentos, AmbienteWine());
-  Resultado r;
-  r.codigo = processo.AguardarFim(limite);
-  r.saida = processo.Saida();
-  return r;
+  return teste::Executar(argumentos, AmbienteWine(), limite);
 }
 
 bool Contem(const std::string& texto, const std::string& parte) {
   return texto.find(parte) != std::string::npos;
 }
 
-// Wine ends the services it runs once no other Windows program is left in the session, as a
-// logoff would: a console waiting on its input stands for the operator's session throughout.
-class PrefixoWine : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::filesystem::remove_all(kPrefixo);
-    std::filesystem::create_directories(kPrefixo.parent_path());
-    const Resultado boot = Wine({"wineboot", "--init"}, 300s);
-    ASSERT_EQ(boot.codigo, 0) << boot.saida;
-    // Until the first boot has ended, the control manager is still starting Wine's own services
-    // and refuses or times out a start.
-    teste::Processo fimDoBoot({"/usr/bin/wineserver", "-w"}, AmbienteWine());
-    ASSERT_EQ(fimDoBoot.AguardarFim(120s), 0) << fimDoBoot.Saida();
-    int tubo[2];
-    ASSERT_EQ(::pipe2(tubo, O_CLOEXEC), 0);
-    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    sessao_ = teste::Lancar({"/usr/bin/wine", "cmd.exe"}, AmbienteWine(),
-                            {{tubo[0], 0}, {nulo, 1}, {nulo, 2}});
-    ::close(tubo[0]);
-    ::close(nulo);
-    entradaDaSessao_ = tubo[1];
-  }
-  void TearDown() override {
-    if (entradaDaSessao_ >= 0) ::close(entradaDaSessao_);
-    teste::Processo fim({"/usr/bin/wineserver", "-k"}, AmbienteWine());
-    fim.AguardarFim(30s);
-    if (sessao_ > 0) teste::AguardarFilho(sessao_, 30s);
-  }
-
- private:
-  pid_t sessao_ = -1;
-  int entradaDaSessao_ = -1;
-};
-
-const auto* const kPrefixoWine = ::testing::AddGlobalTestEnvironment(new PrefixoWine);
+const auto* const kPrefixoWine =
+    ::testing::AddGlobalTestEnvironment(new teste::SessaoWine(kPrefixo, AmbienteWine()));
 
 httplib::Result Obter(int porta, const std::string& caminho) {
   httplib::Client cliente("127.0.0.1", porta);
