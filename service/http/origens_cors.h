@@ -7,12 +7,6 @@
 
 namespace tarvex {
 
-// Which web pages a browser may call the API from. With no origin listed every answer carries the
-// open CORS headers, as callers of the API have always had them. With a list, only those origins
-// (and the API's own pages) are answered CORS, each with its own origin echoed and credentials
-// allowed; a request from another page is refused, preflight or not, since a browser sends a
-// simple POST without asking first. The API's own pages count as its own only where they are
-// reached by an address: under a name, theirs must be listed too.
 // Whether a body was sent by a page of another origin without the browser asking first: one
 // that names an Origin other than the service's own address and does not say it is JSON (a form
 // posts text/plain, urlencoded or multipart with no preflight, whatever the CORS answers say
@@ -21,6 +15,12 @@ namespace tarvex {
 bool CorpoDeOutraOrigemSemPermissao(std::optional<std::string_view> origem, std::string_view host,
                                     bool tls, std::string_view tipo);
 
+// Which web pages a browser may call the API from. With no origin listed every answer carries the
+// open CORS headers, as callers of the API have always had them. With a list, only those origins
+// (and the API's own pages) are answered CORS, each with its own origin echoed and credentials
+// allowed; a request from another page is refused, preflight or not, since a browser sends a
+// simple POST without asking first. The API's own pages count as its own only where they are
+// reached by an address: under a name, theirs must be listed too.
 class PoliticaCors {
  public:
   // `origens`: origins separated by blanks or commas; empty: every origin.
