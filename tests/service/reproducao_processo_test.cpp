@@ -15,6 +15,7 @@
 
 #include "scale/codigos_peso.h"
 #include "scale/modelos.h"
+#include "scale/tvx_bal.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
 #include "tests/service/servidor_apoio.h"
@@ -103,6 +104,17 @@ bool SoEscuta(TTvxBALModelo modelo) {
   return RegistroDoModelo(modelo).leitura.pedido.empty();
 }
 
+// What a scale that transmits by itself may give a read: any of the log's transmissions, read as
+// the driver reads it. The log may end on a transmission whose reading line it never wrote.
+std::set<double> TransmissoesDoLog(TTvxBALModelo modelo, const std::string& log) {
+  TTvxBAL balanca;
+  balanca.Modelo(modelo);
+  std::set<double> pesos;
+  for (const auto& troca : simulacao::LerLogDeTrafego(log, [](const std::string&) {}))
+    pesos.insert(balanca.InterpretarRepostaPeso(troca.resposta));
+  return pesos;
+}
+
 std::vector<fs::path> Capturas() {
   std::vector<fs::path> capturas;
   std::error_code erro;
@@ -146,8 +158,12 @@ TEST_P(CapturaProcesso, DaOsPesosQueOLogMostra) {
   }
   if (SoEscuta(*modelo)) {
     // It transmits by itself: a read takes whichever transmission comes, one of the log's.
-    const std::set<double> possiveis(esperadas.begin(), esperadas.end());
-    for (std::size_t i = 0; i < esperadas.size(); ++i) EXPECT_TRUE(possiveis.count(servico.Ler()));
+    std::set<double> possiveis = TransmissoesDoLog(*modelo, teste::LerArquivo(captura));
+    possiveis.insert(esperadas.begin(), esperadas.end());
+    for (std::size_t i = 0; i < esperadas.size(); ++i) {
+      const double lido = servico.Ler();
+      EXPECT_TRUE(possiveis.count(lido)) << lido;
+    }
     return;
   }
   for (double esperada : esperadas) EXPECT_DOUBLE_EQ(servico.Ler(), esperada);
