@@ -70,6 +70,10 @@ class LeituraEmCurso {
   std::atomic<int>& contador_;
 };
 
+double PesoLido(const std::optional<Leitura>& lida) {
+  return lida ? lida->Peso : kSemLeitura;
+}
+
 }  // namespace
 
 void TravaComPrazo::lock() {
@@ -258,60 +262,84 @@ TBalancaService::PesoComTroca TBalancaService::LerPesoComTroca(std::stop_token d
 
 double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,
                                        const std::stop_token& desistencia) {
-  auto log = [&](const std::string& texto) {
-    if (!IgnoredLog) GravarLog(texto);
+  const PoliticaLeitura pedido{
+      .classe = ClassNameGet,
+      .relato = IgnoredLog ? RelatoLeitura::Nenhum : RelatoLeitura::Completo,
   };
-  const bool monitorava = SuspenderMonitoramento();
-
-  const TConfigBalanca config = ConfigBalanca.Copia();
-  double resultado = kSemLeitura;
-  bool lido = false;
-  for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro && !lido; ++tentativa) {
-    if (desistencia.stop_requested()) break;
-    try {
-      Avisos semAvisos;
-      if (!ConectarTravado({}, semAvisos)) {
-        log(ClassNameGet + " - " + Tentativa(tentativa, "Falha ao conectar à balança."));
-        Pausar(desistencia);
-        continue;
-      }
-      resultado = LerDaBalanca(config.TimeOutLePeso);
-      if (LeituraValida(resultado)) {
-        log(ClassNameGet + " - Peso recebido: " + Peso3(resultado));
-        lido = true;
-        break;
-      }
-      Pausar(desistencia);
-      log(TextoStatusPeso(static_cast<int>(resultado)) + " - " +
-          Tentativa(tentativa, "Peso inválido, tentando novamente..."));
-    } catch (const std::exception& erro) {
-      log(ClassNameGet + " - " +
-          Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
-      resultado = kSemLeitura;
-      Pausar(desistencia);
-    }
-  }
-  if (!lido)
-    log(ClassNameGet + " - Erro: Número máximo de tentativas atingido. Falha ao obter o peso.");
-
-  ConcluirLeitura(resultado, monitorava);
-  return resultado;
+  return PesoLido(LerTravado(pedido, desistencia));
 }
 
 std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds espera) {
   LeituraEmCurso leitura(FLeiturasEmCurso);
   std::unique_lock trava(FTroca, std::defer_lock);
   if (!trava.try_lock_for(espera)) return std::nullopt;
-  const bool monitorava = SuspenderMonitoramento();
+  return LerTravado({.tentativaUnica = true, .pausaAposFalha = false});
+}
+
+std::optional<Leitura> TBalancaService::LerTravado(const PoliticaLeitura& politica,
+                                                   const std::stop_token& desistencia) {
+  if (politica.exigeBalancaAberta && !FBalanca->Ativo()) return std::nullopt;
+  auto log = [&](RelatoLeitura nivel, const std::string& texto) {
+    if (politica.relato >= nivel) GravarLog(texto);
+  };
+  const bool monitorava = politica.suspendeMonitoramento && SuspenderMonitoramento();
+  const TConfigBalanca config = ConfigBalanca.Copia();
+  const int tentativas = politica.tentativaUnica ? 1 : config.QtdTentativasLeituraErro;
   double resultado = kSemLeitura;
-  try {
-    Avisos semAvisos;
-    if (ConectarTravado({}, semAvisos))
-      resultado = LerDaBalanca(ConfigBalanca.Copia().TimeOutLePeso);
-  } catch (const std::exception&) {
-    resultado = kSemLeitura;
+  bool lido = false;
+  for (int tentativa = 1; tentativa <= tentativas && !lido; ++tentativa) {
+    if (desistencia.stop_requested()) break;
+    bool esperou = false;
+    std::string depoisDaPausa;
+    try {
+      Avisos semAvisos;
+      if (politica.abreBalanca && !ConectarTravado({}, semAvisos)) {
+        log(RelatoLeitura::Completo,
+            politica.classe + " - " + Tentativa(tentativa, "Falha ao conectar à balança."));
+      } else {
+        resultado = LerDaBalanca(config.TimeOutLePeso);
+        if (politica.confirmaZero && !config.CompararPesoAnterior && resultado == 0)
+          resultado = ConfirmarZero(config, esperou);
+        if (LeituraValida(resultado)) {
+          log(RelatoLeitura::Completo, politica.classe + " - Peso recebido: " + Peso3(resultado));
+          lido = true;
+          break;
+        }
+        depoisDaPausa = TextoStatusPeso(static_cast<int>(resultado)) + " - " +
+                        Tentativa(tentativa, "Peso inválido, tentando novamente...");
+      }
+    } catch (const std::exception& erro) {
+      log(RelatoLeitura::Erros,
+          politica.classe + " - " +
+              Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
+      resultado = kSemLeitura;
+    }
+    if (politica.pausaAposFalha && !esperou) Pausar(desistencia);
+    if (!depoisDaPausa.empty()) log(RelatoLeitura::Completo, depoisDaPausa);
   }
-  return ConcluirLeitura(resultado, monitorava);
+  if (!lido)
+    log(RelatoLeitura::Completo,
+        politica.classe + " - Erro: Número máximo de tentativas atingido. Falha ao obter o peso.");
+  return ConcluirLeitura(politica, config, resultado, monitorava);
+}
+
+double TBalancaService::ConfirmarZero(const TConfigBalanca& config, bool& esperou) {
+  const bool verificaTerminador = !Aparar(config.CaracterTerminator).empty();
+  const char terminador = static_cast<char>(config.CharCaracterTerminator & 0xFF);
+  if (verificaTerminador && FBalanca->UltimaResposta().find(terminador) == std::string::npos) {
+    AvisarZeroSemTerminador(config.CaracterTerminator);
+    Esperar(esperas::kConfirmacaoZero);
+    esperou = true;
+    return kPesoInstavel;
+  }
+  double resultado = 0;
+  for (int i = 0; i < config.QtdConsistirPesoZeroMonitor; ++i) {
+    FRespostaBal = FBalanca->UltimaResposta();
+    Esperar(esperas::kConfirmacaoZero);
+    resultado = LerDaBalanca(config.TimeOutLePeso);
+    if (FBalanca->UltimaResposta() != FRespostaBal) return kPesoInstavel;
+  }
+  return resultado;
 }
 
 bool TBalancaService::SuspenderMonitoramento() {
@@ -321,14 +349,26 @@ bool TBalancaService::SuspenderMonitoramento() {
   return monitorava;
 }
 
-Leitura TBalancaService::ConcluirLeitura(double resultado, bool monitorava) {
-  const Leitura lida = PublicarPeso(resultado);
-  if (resultado == kSemLeitura)
-    DesconectarTravado();
-  else
-    RegistrarOcupacao(resultado);
-  FBalanca->MonitorarBalanca(monitorava);
-  ConfigurarEventoLePeso();
+std::optional<Leitura> TBalancaService::ConcluirLeitura(const PoliticaLeitura& politica,
+                                                        const TConfigBalanca& config,
+                                                        double resultado, bool monitorava) {
+  std::optional<Leitura> lida;
+  // One missed answer is not a lost scale: as many as a weight request would try in a row
+  // before the scale is closed and the watchdog reopens it.
+  const bool faltaTolerada = politica.toleraFalhasSeguidas && resultado == kSemLeitura &&
+                             ++FFalhasEventos < config.QtdTentativasLeituraErro;
+  if (!faltaTolerada) {
+    if (politica.toleraFalhasSeguidas) FFalhasEventos = 0;
+    lida = PublicarPeso(resultado);
+    if (resultado == kSemLeitura)
+      DesconectarTravado();
+    else if (politica.registraOcupacao)
+      RegistrarOcupacao(resultado);
+  }
+  if (politica.suspendeMonitoramento) {
+    FBalanca->MonitorarBalanca(monitorava);
+    ConfigurarEventoLePeso();
+  }
   return lida;
 }
 
@@ -363,69 +403,32 @@ void TBalancaService::AvisarZeroSemTerminador(const std::string& terminadorConfi
 
 double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
   std::lock_guard trava(FTroca);
-  const TConfigBalanca config = ConfigBalanca.Copia();
-  double resultado = kSemLeitura;
-  for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro; ++tentativa) {
-    try {
-      resultado = LerDaBalanca(config.TimeOutLePeso);
-      if (!config.CompararPesoAnterior && resultado == 0) {
-        const bool verificaTerminador = !Aparar(config.CaracterTerminator).empty();
-        const char terminador = static_cast<char>(config.CharCaracterTerminator & 0xFF);
-        if (verificaTerminador &&
-            FBalanca->UltimaResposta().find(terminador) == std::string::npos) {
-          AvisarZeroSemTerminador(config.CaracterTerminator);
-          resultado = kPesoInstavel;
-          Esperar(esperas::kConfirmacaoZero);
-          continue;
-        }
-        for (int i = 0; i < config.QtdConsistirPesoZeroMonitor; ++i) {
-          FRespostaBal = FBalanca->UltimaResposta();
-          Esperar(esperas::kConfirmacaoZero);
-          resultado = LerDaBalanca(config.TimeOutLePeso);
-          if (FBalanca->UltimaResposta() != FRespostaBal) {
-            resultado = kPesoInstavel;
-            break;
-          }
-        }
-      }
-      if (LeituraValida(resultado)) break;
-      Pausar();
-    } catch (const std::exception& erro) {
-      if (!IgnoredLog)
-        GravarLog(ClassNameGet + " - LerPesoMonitora - " +
-                  Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
-      resultado = kSemLeitura;
-      Pausar();
-    }
-  }
-  PublicarPeso(resultado);
-  if (resultado == kSemLeitura) DesconectarTravado();
-  return resultado;
+  // The manual monitor reads the scale the watchdog keeps open, and its occupancy is the one
+  // it announces.
+  const PoliticaLeitura monitor{
+      .classe = ClassNameGet + " - LerPesoMonitora",
+      .relato = IgnoredLog ? RelatoLeitura::Nenhum : RelatoLeitura::Erros,
+      .abreBalanca = false,
+      .suspendeMonitoramento = false,
+      .confirmaZero = true,
+      .registraOcupacao = false,
+  };
+  return PesoLido(LerTravado(monitor));
 }
 
 std::optional<double> TBalancaService::LerPesoEventos() {
   std::lock_guard trava(FTroca);
-  if (!FBalanca->Ativo()) return std::nullopt;
-  const TConfigBalanca config = ConfigBalanca.Copia();
-  double resultado;
-  try {
-    resultado = FBalanca->LePeso(config.TimeOutLePeso);
-  } catch (const std::exception&) {
-    resultado = kSemLeitura;
-  }
-  if (resultado == kSemLeitura) {
-    // One missed answer is not a lost scale: as many as a weight request would try in a row
-    // before the scale is closed and the watchdog reopens it.
-    if (++FFalhasEventos < config.QtdTentativasLeituraErro) return std::nullopt;
-    FFalhasEventos = 0;
-    PublicarPeso(resultado);
-    DesconectarTravado();
-    return resultado;
-  }
-  FFalhasEventos = 0;
-  RegistrarOcupacao(resultado);
-  PublicarPeso(resultado);
-  return resultado;
+  const PoliticaLeitura fluxo{
+      .tentativaUnica = true,
+      .abreBalanca = false,
+      .exigeBalancaAberta = true,
+      .suspendeMonitoramento = false,
+      .pausaAposFalha = false,
+      .toleraFalhasSeguidas = true,
+  };
+  const auto lida = LerTravado(fluxo);
+  if (!lida) return std::nullopt;
+  return lida->Peso;
 }
 
 void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {

@@ -126,13 +126,38 @@ class TBalancaService {
   void RegistrarFalhaAoAbrir(const std::string& erro, const OpcoesConexao& opcoes, Avisos& avisos);
   bool DesconectarTravado();
   void AtualizarNomeLogTravado();
+
+  // What the log hears of a read: nothing, its errors only, or each attempt and the outcome.
+  enum class RelatoLeitura { Nenhum, Erros, Completo };
+  // How one caller reads the scale. The read loop is one; its callers differ only in this.
+  struct PoliticaLeitura {
+    std::string classe{};  // the caller, as the log lines name it
+    RelatoLeitura relato = RelatoLeitura::Nenhum;
+    bool tentativaUnica = false;        // else QtdTentativasLeituraErro attempts
+    bool abreBalanca = true;            // a closed scale is opened before each attempt
+    bool exigeBalancaAberta = false;    // a closed scale is not read at all
+    bool suspendeMonitoramento = true;  // the component's own monitoring waits for the read
+    bool pausaAposFalha = true;         // IntervaloTentativasLeitura after a failed attempt
+    bool confirmaZero = false;          // a zero needs the terminator and repeated answers
+    bool registraOcupacao = true;
+    // Misses in a row, across calls, before the scale counts as lost (the live stream's reads).
+    bool toleraFalhasSeguidas = false;
+  };
   double LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,
                         const std::stop_token& desistencia);
-  // A read under FTroca: the component's own monitoring is off for its length, and its end
-  // tells the hub, records the occupancy (or closes a scale that gave no reading) and puts the
-  // monitoring back as it was.
+  // The read loop, under FTroca. Nothing when the policy's scale is closed, or a tolerated miss;
+  // otherwise the reading, told to the hub, with the scale closed when it gave none.
+  std::optional<Leitura> LerTravado(const PoliticaLeitura& politica,
+                                    const std::stop_token& desistencia = {});
+  // The zero of a reading that repeats: the answer carries the configured terminator and stays
+  // the same over QtdConsistirPesoZeroMonitor more reads; otherwise the unstable code.
+  double ConfirmarZero(const TConfigBalanca& config, bool& esperou);
   bool SuspenderMonitoramento();
-  Leitura ConcluirLeitura(double resultado, bool monitorava);
+  // The read's end: the hub hears it, the occupancy is recorded (or a scale that gave no reading
+  // is closed) and the component's monitoring is put back as it was.
+  std::optional<Leitura> ConcluirLeitura(const PoliticaLeitura& politica,
+                                         const TConfigBalanca& config, double resultado,
+                                         bool monitorava);
   // One weight request to the scale, timed and counted for the metrics.
   double LerDaBalanca(int MillisecTimeOut);
   // A zero whose answer lacks the configured terminator: counted, and logged once per

@@ -9,6 +9,7 @@
 #include "service/nucleo/config.h"
 #include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
+#include "service/nucleo/metricas.h"
 #include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
@@ -221,6 +222,29 @@ TEST_F(ServicoBalanca, ZeroQueMudaDuranteAConfirmacaoERecusado) {
   double resultado = servico.LerPesoMonitora("M", false);
   mudanca.join();
   EXPECT_EQ(resultado, -1);
+}
+
+TEST_F(ServicoBalanca, LeituraDoFluxoSoNaBalancaAbertaEUmaFaltaNaoAFecha) {
+  auto& servico = Criar();
+  ASSERT_TRUE(servico.BalancaAtivo());
+  auto lidasOk = [] { return MetricasDoServico().Leituras(ResultadoLeitura::Ok); };
+  const auto antes = lidasOk();
+  simulador_.Comando("peso 2");
+  EXPECT_EQ(servico.LerPesoEventos(), 2);
+  EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, "ocupado");
+  EXPECT_EQ(lidasOk(), antes + 1) << "a read of the stream is a read of the scale";
+
+  simulador_.Comando("silencio");
+  EXPECT_EQ(servico.LerPesoEventos(), std::nullopt) << "one miss of two allowed";
+  EXPECT_TRUE(servico.BalancaAtivo());
+  EXPECT_EQ(servico.LerPesoEventos(), -9);
+  EXPECT_FALSE(servico.BalancaAtivo());
+
+  simulador_.Comando("estavel");
+  const long pedidos = simulador_.Requisicoes();
+  EXPECT_EQ(servico.LerPesoEventos(), std::nullopt) << "the watchdog reopens it, not the stream";
+  EXPECT_EQ(simulador_.Requisicoes(), pedidos);
+  EXPECT_FALSE(servico.BalancaAtivo());
 }
 
 TEST_F(ServicoBalanca, MonitoramentoDoComponenteEnviaCadaPesoAcimaDoMinimo) {
