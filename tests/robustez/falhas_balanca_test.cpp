@@ -189,16 +189,24 @@ TEST_F(FalhasDaBalanca, LeiturasAbandonadasNaoOcupamABalancaNemSeguramAParada) {
       << "the scale was asked for reads no one waited for";
 
   antes = simulador.Requisicoes();
-  std::vector<std::future<httplib::Result>> presentes;
-  for (int i = 0; i < 2; ++i)
-    presentes.push_back(std::async(std::launch::async, [&servico] {
-      auto cliente = servico.Cliente();
-      cliente.set_read_timeout(std::chrono::seconds(60));
-      return cliente.Get("/api/v1/peso");
-    }));
+  // Both clients are in before the stop: their connections are made here, and a later one
+  // answered means the service has taken them.
+  std::vector<int> presentes;
+  for (int i = 0; i < 2; ++i) {
+    const int cliente = teste::Conectar(servico.Porta());
+    ASSERT_GE(cliente, 0);
+    const std::string pedido = "GET /api/v1/peso HTTP/1.1\r\nHost: x\r\n\r\n";
+    ::send(cliente, pedido.data(), pedido.size(), MSG_NOSIGNAL);
+    presentes.push_back(cliente);
+  }
   ASSERT_TRUE(teste::EsperarAte([&] { return simulador.Requisicoes() > antes; }));
+  ASSERT_TRUE(servico.Cliente().Get("/test"));
   servico.Proc().Sinalizar(SIGTERM);
-  for (auto& presente : presentes) EsperarSemLeitura(presente.get());
+  for (int presente : presentes) {
+    const std::string resposta = teste::LerAteFechar(presente, 60s);
+    EXPECT_TRUE(resposta.starts_with("HTTP/1.1 500 ")) << resposta;
+    EXPECT_NE(resposta.find(R"("codigo":-9)"), std::string::npos) << resposta;
+  }
   EXPECT_EQ(servico.Proc().AguardarFim(60s), 0) << servico.Proc().Saida();
   EXPECT_LE(simulador.Requisicoes() - antes, 2) << "the stop waited on the scale for every attempt";
   EXPECT_TRUE(servico.LogTem(" - Serviço Stop\r\n"));

@@ -94,16 +94,12 @@ inline bool AceitaConexao(int porta) {
   return true;
 }
 
-// Sends `pedido` as raw bytes and returns what comes back until the server closes the
-// connection or `espera` passes without a byte.
-inline std::string TrocarBruto(int porta, const std::string& pedido,
-                               std::chrono::milliseconds espera = std::chrono::seconds(3)) {
-  int s = Conectar(porta);
-  if (s < 0) return {};
+// What comes back on `s` until the server closes the connection or `espera` passes without a
+// byte; the socket is closed then.
+inline std::string LerAteFechar(int s, std::chrono::milliseconds espera) {
   timeval limite{static_cast<time_t>(espera.count() / 1000),
                  static_cast<suseconds_t>((espera.count() % 1000) * 1000)};
   ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof(limite));
-  ::send(s, pedido.data(), pedido.size(), MSG_NOSIGNAL);
   std::string resposta;
   char bloco[4096];
   for (ssize_t lidos; (lidos = ::recv(s, bloco, sizeof(bloco), 0)) > 0;) {
@@ -111,6 +107,16 @@ inline std::string TrocarBruto(int porta, const std::string& pedido,
   }
   ::close(s);
   return resposta;
+}
+
+// Sends `pedido` as raw bytes and returns what comes back until the server closes the
+// connection or `espera` passes without a byte.
+inline std::string TrocarBruto(int porta, const std::string& pedido,
+                               std::chrono::milliseconds espera = std::chrono::seconds(3)) {
+  int s = Conectar(porta);
+  if (s < 0) return {};
+  ::send(s, pedido.data(), pedido.size(), MSG_NOSIGNAL);
+  return LerAteFechar(s, espera);
 }
 
 // A ServidorHttp listening on a free port of its own for one test.
