@@ -37,12 +37,12 @@ void MostrarAjuda() {
 }
 
 void ServicePause() {
-  PausarServico();
+  PausarServico(ContextoDoProcesso());
   GravarLog("Serviço Pausado");
 }
 
 void ServiceContinue() {
-  ContinuarServico();
+  ContinuarServico(ContextoDoProcesso());
   GravarLog("Serviço Continue");
 }
 

@@ -34,17 +34,6 @@
 
 namespace tarvex {
 
-std::string DirExe;
-std::string DirLogs;
-std::string ArqConfigINI;
-std::string NomeServico;
-std::string DirConfigurado;
-
-std::atomic<bool> ServicoPausado{false};
-std::atomic<bool> LeituraEmAndamento{false};
-std::atomic<int> PortaServRun{0};
-std::atomic<bool> PortaServAlterada{false};
-
 namespace {
 
 // Reads for the live stream's subscribers while nothing else feeds the hub.
@@ -217,15 +206,19 @@ void LigarAplicacaoDoSalvamento() {
 
 void Inicializar() {
   LigarAplicacaoDoSalvamento();
-  CriarConfigPadrao();
-  CarregarConfig();
+  CriarConfigPadrao(ContextoDoProcesso());
+  CarregarConfig(ContextoDoProcesso());
   CriarLogger();
   ExibirParametros(false);
   // Before the scale service, whose first connection is the first status the hub tells.
-  if (!CentralEventos()) DefinirCentralEventos(std::make_shared<CentralLeituras>());
+  if (!CentralEventos(ContextoDoProcesso()))
+    DefinirCentralEventos(ContextoDoProcesso(),
+                          std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca));
   CriarBalancaService();
   IniciarMonitorBalanca();
-  if (!Leitor) Leitor.Definir(std::make_shared<LeitorEventos>(CentralEventos()));
+  if (!Leitor)
+    Leitor.Definir(std::make_shared<LeitorEventos>(ContextoDoProcesso(),
+                                                   CentralEventos(ContextoDoProcesso())));
   AplicarMqtt();
   IniciarMonitorPeso();
 }
@@ -247,9 +240,9 @@ void AplicarMqtt() {
     // Destroyed here, on the caller's thread: it says "offline" and joins its thread.
     Mqtt.Retirar().reset();
   }
-  if (config.Servidor.empty() || !CentralEventos()) return;
+  if (config.Servidor.empty() || !CentralEventos(ContextoDoProcesso())) return;
   Mqtt.Definir(std::make_shared<PublicadorMqtt>(
-      config, base, CentralEventos(), [](bool preco, const std::string& corpo) {
+      config, base, CentralEventos(ContextoDoProcesso()), [](bool preco, const std::string& corpo) {
         return preco ? TOperadorBalancaController::EnviarPrecoKg(corpo)
                      : TOperadorBalancaController::EnviarComando(corpo);
       }));
@@ -257,12 +250,13 @@ void AplicarMqtt() {
 
 void CriarBalancaService() {
   if (!BalancaService)
-    BalancaService.Definir(std::make_shared<TBalancaService>(SaidasParaWebhook()));
+    BalancaService.Definir(std::make_shared<TBalancaService>(
+        ContextoDoProcesso(), SaidasParaWebhook(ContextoDoProcesso())));
 }
 
 void IniciarMonitorBalanca() {
   if (MonitorBalanca) return;
-  auto monitor = std::make_shared<TMonitorBalancaThread>([] {
+  auto monitor = std::make_shared<TMonitorBalancaThread>(ContextoDoProcesso(), [] {
     if (PortaServAlterada) VerificarPortaServidor();
   });
   MonitorBalanca.Definir(monitor);
@@ -278,9 +272,9 @@ void PararMonitorBalanca() {
 }
 
 void IniciarMonitorPeso() {
-  if (!MonitoramentoManualConfigurado() || MonitorPeso) return;
+  if (!MonitoramentoManualConfigurado(ContextoDoProcesso()) || MonitorPeso) return;
   Esperar(esperas::kInicioMonitorManual);
-  auto monitor = std::make_shared<TMonitorarPesoBalancaThread>();
+  auto monitor = std::make_shared<TMonitorarPesoBalancaThread>(ContextoDoProcesso());
   MonitorPeso.Definir(monitor);
   monitor->Start();
 }
@@ -295,14 +289,14 @@ void PararMonitorPeso() {
 }
 
 void AplicarMonitoramentoManual() {
-  if (MonitoramentoManualConfigurado())
+  if (MonitoramentoManualConfigurado(ContextoDoProcesso()))
     IniciarMonitorPeso();
   else
     PararMonitorPeso();
 }
 
 void RecarregarParametros() {
-  CarregarConfig();
+  CarregarConfig(ContextoDoProcesso());
   AtualizarDestinoLog();
   if (auto balanca = BalancaService.Obter())
     balanca->ConectarBalanca({.Reconecta = true, .ConsisteConexao = true, .avisaAPI = true});
@@ -316,12 +310,12 @@ void IniciarServico() {
   try {
     DefinirCaminhos();
     Inicializar();
-    DefinirTratadoresApi(
-        TratadoresDoServico(RecarregarParametros, []() -> std::optional<std::string> {
-          const auto mqtt = Mqtt.Obter();
-          if (!mqtt) return std::nullopt;
-          return mqtt->Estado();
-        }));
+    DefinirTratadoresApi(TratadoresDoServico(ContextoDoProcesso(), RecarregarParametros,
+                                             []() -> std::optional<std::string> {
+                                               const auto mqtt = Mqtt.Obter();
+                                               if (!mqtt) return std::nullopt;
+                                               return mqtt->Estado();
+                                             }));
     StartServer(ConfigService.Copia().Porta);
   } catch (const std::exception& erro) {
     GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());

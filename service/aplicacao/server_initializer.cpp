@@ -96,7 +96,9 @@ std::string EnderecoLocal(const ConfiguracaoEscuta& escuta) {
 void StartServer(int porta) {
   auto servidor = ServidorHTTP.Obter();
   if (!servidor) {
-    servidor = std::make_shared<ServidorHttp>();
+    servidor =
+        std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(), LimitesConexao{},
+                                       &ContextoDoProcesso().MetricasDoServico);
     ServidorHTTP.Definir(servidor);
   }
   if (porta <= 0) return;

@@ -29,9 +29,9 @@ void Dormir(int milissegundos) {
   if (milissegundos > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milissegundos));
 }
 
-void DefinirStatus(const char* status) {
-  ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Status = status; });
-  PublicarStatus(status);
+void DefinirStatus(ContextoServico& contexto, const char* status) {
+  contexto.ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Status = status; });
+  PublicarStatus(contexto, status);
 }
 
 std::string Peso3(double peso) {
@@ -57,17 +57,19 @@ std::string MensagemDeErroAoConectar(const std::string& erro) {
 // Keeps LeituraEmAndamento up while any weight request is running or waiting for the scale.
 class LeituraEmCurso {
  public:
-  explicit LeituraEmCurso(std::atomic<int>& contador) : contador_(contador) {
-    if (++contador_ == 1) LeituraEmAndamento = true;
+  LeituraEmCurso(std::atomic<int>& contador, std::atomic<bool>& emAndamento)
+      : contador_(contador), emAndamento_(emAndamento) {
+    if (++contador_ == 1) emAndamento_ = true;
   }
   ~LeituraEmCurso() {
-    if (--contador_ == 0) LeituraEmAndamento = false;
+    if (--contador_ == 0) emAndamento_ = false;
   }
   LeituraEmCurso(const LeituraEmCurso&) = delete;
   LeituraEmCurso& operator=(const LeituraEmCurso&) = delete;
 
  private:
   std::atomic<int>& contador_;
+  std::atomic<bool>& emAndamento_;
 };
 
 }  // namespace
@@ -93,8 +95,8 @@ bool TravaComPrazo::try_lock_for(std::chrono::milliseconds espera) {
   return true;
 }
 
-TBalancaService::TBalancaService(SaidasDaBalanca saidas)
-    : FSaidas(std::move(saidas)), FBalanca(std::make_unique<TTvxBAL>()) {
+TBalancaService::TBalancaService(ContextoServico& contexto, SaidasDaBalanca saidas)
+    : contexto_(contexto), FSaidas(std::move(saidas)), FBalanca(std::make_unique<TTvxBAL>()) {
   ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true});
 }
 
@@ -109,16 +111,17 @@ void TBalancaService::EnviarAvisos(const Avisos& avisos) const {
 }
 
 void TBalancaService::Pausar() const {
-  Dormir(ConfigBalanca.Copia().IntervaloTentativasLeitura);
+  Dormir(contexto_.ConfigBalanca.Copia().IntervaloTentativasLeitura);
 }
 
 void TBalancaService::Pausar(const std::stop_token& desistencia) const {
   std::mutex mutex;
   std::condition_variable_any sinal;
   std::unique_lock trava(mutex);
-  sinal.wait_for(trava, desistencia,
-                 std::chrono::milliseconds(ConfigBalanca.Copia().IntervaloTentativasLeitura),
-                 [] { return false; });
+  sinal.wait_for(
+      trava, desistencia,
+      std::chrono::milliseconds(contexto_.ConfigBalanca.Copia().IntervaloTentativasLeitura),
+      [] { return false; });
 }
 
 bool TBalancaService::ConectarBalanca(const OpcoesConexao& opcoes) {
@@ -137,7 +140,7 @@ bool TBalancaService::ConectarTravado(const OpcoesConexao& opcoes, Avisos& aviso
     if (!opcoes.Reconecta) return true;
     DesconectarTravado();
   }
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   if (config.Modelo <= 0 || config.Porta.empty()) return false;
   try {
     PrepararComponente(config);
@@ -162,7 +165,7 @@ void TBalancaService::PrepararComponente(const TConfigBalanca& config) {
   device.Baud(config.BaudRate);
   FBalanca->Porta(config.Porta);
   FBalanca->MonitorarBalanca(
-      ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
+      contexto_.ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
   FBalanca->Intervalo(config.IntervaloMonitorarMs);
   FBalanca->LeituraRapida(config.LeituraRapida);
   AtualizarNomeLogTravado();
@@ -175,16 +178,16 @@ bool TBalancaService::RegistrarConexao(const OpcoesConexao& opcoes, Avisos& avis
     std::string mensagem = "BALANÇA: Serviço conectado com a porta: " + porta +
                            ". Porta onde a balança está configurada!";
     GravarLog(mensagem);
-    DefinirStatus(kConectado);
-    MetricasDoServico().ContarConexao(true);
+    DefinirStatus(contexto_, kConectado);
+    contexto_.MetricasDoServico.ContarConexao(true);
     if (opcoes.avisaAPI) avisos.push_back(mensagem);
     return true;
   }
   std::string mensagem = "Erro ao conectar à balança com a porta: " + porta +
                          ". Verifique se a balança está ligada e conectada com o computador! - "
                          "Serviço está tentando reconectar com a balança...";
-  DefinirStatus(kDesconectado);
-  MetricasDoServico().ContarConexao(false);
+  DefinirStatus(contexto_, kDesconectado);
+  contexto_.MetricasDoServico.ContarConexao(false);
   if (opcoes.avisaAPI) avisos.push_back(mensagem);
   if (!opcoes.ignoraLogErro) GravarLog(mensagem);
   return false;
@@ -194,8 +197,8 @@ void TBalancaService::RegistrarFalhaAoAbrir(const std::string& erro, const Opcoe
                                             Avisos& avisos) {
   // The scale did not open: whoever asks (the API, the webhook) is told so, rather than keep an
   // empty or stale status.
-  DefinirStatus(kDesconectado);
-  MetricasDoServico().ContarConexao(false);
+  DefinirStatus(contexto_, kDesconectado);
+  contexto_.MetricasDoServico.ContarConexao(false);
   if (opcoes.ignoraLogErro) return;
   std::string mensagem = MensagemDeErroAoConectar(erro);
   GravarLog(mensagem);
@@ -208,7 +211,7 @@ bool TBalancaService::DesconectarBalanca() {
 }
 
 bool TBalancaService::DesconectarTravado() {
-  DefinirStatus(kDesconectado);
+  DefinirStatus(contexto_, kDesconectado);
   if (!FBalanca->Ativo()) return false;
   FBalanca->Desativar();
   return true;
@@ -224,11 +227,11 @@ void TBalancaService::AtualizarNomeLog() {
 }
 
 void TBalancaService::AtualizarNomeLogTravado() {
-  if (!ConfigBalanca.Copia().AtivarLogTxt) {
+  if (!contexto_.ConfigBalanca.Copia().AtivarLogTxt) {
     FBalanca->ArqLOG("");
     return;
   }
-  FBalanca->ArqLOG(DirLogs + FormatarDataHora("yyyymmdd", Agora(), RegionalAtual()) +
+  FBalanca->ArqLOG(contexto_.DirLogs + FormatarDataHora("yyyymmdd", Agora(), RegionalAtual()) +
                    "_Balanca.log");
 }
 
@@ -242,14 +245,14 @@ void TBalancaService::ConfigurarEventoLePeso() {
 
 double TBalancaService::LerPeso(const std::string& ClassNameGet, bool IgnoredLog,
                                 std::stop_token desistencia) {
-  LeituraEmCurso leitura(FLeiturasEmCurso);
+  LeituraEmCurso leitura(FLeiturasEmCurso, contexto_.LeituraEmAndamento);
   std::lock_guard trava(FTroca);
   if (desistencia.stop_requested()) return kSemLeitura;
   return LerPesoTravado(ClassNameGet, IgnoredLog, desistencia);
 }
 
 TBalancaService::PesoComTroca TBalancaService::LerPesoComTroca(std::stop_token desistencia) {
-  LeituraEmCurso leitura(FLeiturasEmCurso);
+  LeituraEmCurso leitura(FLeiturasEmCurso, contexto_.LeituraEmAndamento);
   std::lock_guard trava(FTroca);
   if (desistencia.stop_requested()) return {kSemLeitura, {}, {}};
   const double peso = LerPesoTravado("TPesoController", true, desistencia);
@@ -263,7 +266,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
   };
   const bool monitorava = SuspenderMonitoramento();
 
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   double resultado = kSemLeitura;
   bool lido = false;
   for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro && !lido; ++tentativa) {
@@ -299,7 +302,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
 }
 
 std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds espera) {
-  LeituraEmCurso leitura(FLeiturasEmCurso);
+  LeituraEmCurso leitura(FLeiturasEmCurso, contexto_.LeituraEmAndamento);
   std::unique_lock trava(FTroca, std::defer_lock);
   if (!trava.try_lock_for(espera)) return std::nullopt;
   const bool monitorava = SuspenderMonitoramento();
@@ -307,7 +310,7 @@ std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds esp
   try {
     Avisos semAvisos;
     if (ConectarTravado({}, semAvisos))
-      resultado = LerDaBalanca(ConfigBalanca.Copia().TimeOutLePeso);
+      resultado = LerDaBalanca(contexto_.ConfigBalanca.Copia().TimeOutLePeso);
   } catch (const std::exception&) {
     resultado = kSemLeitura;
   }
@@ -322,11 +325,11 @@ bool TBalancaService::SuspenderMonitoramento() {
 }
 
 Leitura TBalancaService::ConcluirLeitura(double resultado, bool monitorava) {
-  const Leitura lida = PublicarPeso(resultado);
+  const Leitura lida = PublicarPeso(contexto_, resultado);
   if (resultado == kSemLeitura)
     DesconectarTravado();
   else
-    RegistrarOcupacao(resultado);
+    RegistrarOcupacao(contexto_, resultado);
   FBalanca->MonitorarBalanca(monitorava);
   ConfigurarEventoLePeso();
   return lida;
@@ -339,15 +342,16 @@ double TBalancaService::LerDaBalanca(int MillisecTimeOut) {
     peso = FBalanca->LePeso(MillisecTimeOut);
   } catch (...) {
     // Counted as the no-reading code, which is what the callers make of an error.
-    MetricasDoServico().ContarLeitura(kSemLeitura, std::chrono::steady_clock::now() - inicio);
+    contexto_.MetricasDoServico.ContarLeitura(kSemLeitura,
+                                              std::chrono::steady_clock::now() - inicio);
     throw;
   }
-  MetricasDoServico().ContarLeitura(peso, std::chrono::steady_clock::now() - inicio);
+  contexto_.MetricasDoServico.ContarLeitura(peso, std::chrono::steady_clock::now() - inicio);
   return peso;
 }
 
 void TBalancaService::AvisarZeroSemTerminador(const std::string& terminadorConfigurado) {
-  MetricasDoServico().ContarZeroSemTerminador();
+  contexto_.MetricasDoServico.ContarZeroSemTerminador();
   const std::string& resposta = FBalanca->UltimaResposta();
   const std::string ultimo =
       resposta.empty() ? "nenhum"
@@ -363,7 +367,7 @@ void TBalancaService::AvisarZeroSemTerminador(const std::string& terminadorConfi
 
 double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
   std::lock_guard trava(FTroca);
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   double resultado = kSemLeitura;
   for (int tentativa = 1; tentativa <= config.QtdTentativasLeituraErro; ++tentativa) {
     try {
@@ -398,7 +402,7 @@ double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool Ig
       Pausar();
     }
   }
-  PublicarPeso(resultado);
+  PublicarPeso(contexto_, resultado);
   if (resultado == kSemLeitura) DesconectarTravado();
   return resultado;
 }
@@ -406,7 +410,7 @@ double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool Ig
 std::optional<double> TBalancaService::LerPesoEventos() {
   std::lock_guard trava(FTroca);
   if (!FBalanca->Ativo()) return std::nullopt;
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   double resultado;
   try {
     resultado = FBalanca->LePeso(config.TimeOutLePeso);
@@ -418,13 +422,13 @@ std::optional<double> TBalancaService::LerPesoEventos() {
     // before the scale is closed and the watchdog reopens it.
     if (++FFalhasEventos < config.QtdTentativasLeituraErro) return std::nullopt;
     FFalhasEventos = 0;
-    PublicarPeso(resultado);
+    PublicarPeso(contexto_, resultado);
     DesconectarTravado();
     return resultado;
   }
   FFalhasEventos = 0;
-  RegistrarOcupacao(resultado);
-  PublicarPeso(resultado);
+  RegistrarOcupacao(contexto_, resultado);
+  PublicarPeso(contexto_, resultado);
   return resultado;
 }
 
@@ -443,9 +447,9 @@ void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
     ConectarTravado({}, semAvisos);
     return;
   }
-  PublicarPeso(Peso);
-  if (FBalanca->MonitorarBalanca() && !ConfigService.Copia().MonitorarBalancaManual &&
-      Peso > ConfigBalanca.Copia().PesoMinimoEnvioKG) {
+  PublicarPeso(contexto_, Peso);
+  if (FBalanca->MonitorarBalanca() && !contexto_.ConfigService.Copia().MonitorarBalancaManual &&
+      Peso > contexto_.ConfigBalanca.Copia().PesoMinimoEnvioKG) {
     if (FSaidas.AvisarPeso) FSaidas.AvisarPeso(Peso);
     GravarLog("Peso recebido: " + Peso3(Peso));
   }
@@ -453,7 +457,7 @@ void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
 
 bool TBalancaService::TestarPortaBalanca() {
   std::lock_guard trava(FTroca);
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   Avisos semAvisos;
   if (!Aparar(config.Porta).empty())
     return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
@@ -467,21 +471,21 @@ bool TBalancaService::ProcurarPortaBalanca() {
   FBalanca->Device().AcharPortasSeriais(portas, 64);
   Avisos semAvisos;
   auto tentar = [&](const std::string& porta) {
-    ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Porta = porta; });
+    contexto_.ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Porta = porta; });
     return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
   };
   for (const auto& porta : portas)
     if (tentar(porta)) return true;
-  std::string portaOld = ConfigBalanca.Copia().PortaOld;
+  std::string portaOld = contexto_.ConfigBalanca.Copia().PortaOld;
   if (!Aparar(portaOld).empty() && tentar(portaOld)) return true;
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.Porta.clear(); });
+  contexto_.ConfigBalanca.Alterar([](TConfigBalanca& b) { b.Porta.clear(); });
   return false;
 }
 
 ResultadoEnvio TBalancaService::EnviarPrecoKg(std::int64_t aValor) {
   const std::string preco = FormatarNumero(static_cast<double>(aValor) / 10000, 2, RegionalAtual());
   return EnviarAoOperador("Preço/Kg " + preco, &Capacidades::preco, [&] {
-    return FBalanca->EnviarPrecoKg(aValor, ConfigBalanca.Copia().TimeOutLePeso);
+    return FBalanca->EnviarPrecoKg(aValor, contexto_.ConfigBalanca.Copia().TimeOutLePeso);
   });
 }
 
@@ -497,7 +501,7 @@ ResultadoEnvio TBalancaService::EnviarAoOperador(const std::string& oQue,
                                                  bool Capacidades::*capacidade,
                                                  const std::function<bool()>& enviar) {
   std::lock_guard trava(FTroca);
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   // Refused before the scale is touched: a model without it will never take it.
   const RegistroModelo& registro =
       RegistroDoModelo(ModeloDoOrdinal(config.Modelo).value_or(TTvxBALModelo::balNenhum));

@@ -66,8 +66,8 @@ std::optional<std::string_view> TokenDoCabecalho(std::string_view valor) {
   return resto;
 }
 
-ControleAcesso::ControleAcesso(std::string token, LimitesAcesso limites)
-    : token_(std::move(token)), limites_(limites) {}
+ControleAcesso::ControleAcesso(std::string token, LimitesAcesso limites, Metricas* metricas)
+    : token_(std::move(token)), limites_(limites), metricas_(metricas) {}
 
 std::optional<RespostaHttp> ControleAcesso::Avaliar(const std::string& endereco,
                                                     std::string_view pedido,
@@ -76,11 +76,11 @@ std::optional<RespostaHttp> ControleAcesso::Avaliar(const std::string& endereco,
   if (token_.empty()) return std::nullopt;
   std::lock_guard trava(mutex_);
   auto recusar = [&](MotivoRecusa motivo, const char* texto) {
-    MetricasDoServico().ContarRecusa(motivo);
+    if (metricas_) metricas_->ContarRecusa(motivo);
     return Recusar(endereco, pedido, texto, agora);
   };
   if (auto bloqueio = SeBloqueado(endereco, pedido, agora)) {
-    MetricasDoServico().ContarRecusa(MotivoRecusa::Bloqueado);
+    if (metricas_) metricas_->ContarRecusa(MotivoRecusa::Bloqueado);
     return bloqueio;
   }
   if (!autorizacao) return recusar(MotivoRecusa::SemToken, "sem token");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "service/http/roteador.h"
+#include "service/nucleo/metricas.h"
 
 namespace tarvex {
 
@@ -43,7 +44,9 @@ class ControleAcesso {
   using Relogio = std::chrono::steady_clock;
 
   // `token` empty: the API is open and Avaliar lets everything through.
-  explicit ControleAcesso(std::string token, LimitesAcesso limites = {});
+  // `metricas`: where the refusals are counted; none, not counted.
+  explicit ControleAcesso(std::string token, LimitesAcesso limites = {},
+                          Metricas* metricas = nullptr);
 
   // The refusal to send, or nothing when the request may go on. `autorizacao` is the request's
   // Authorization value; nothing when it sent none. `pedido` names the request in the log.
@@ -71,6 +74,7 @@ class ControleAcesso {
 
   const std::string token_;
   const LimitesAcesso limites_;
+  Metricas* const metricas_;
   std::mutex mutex_;
   std::unordered_map<std::string, Cliente> clientes_;
 };

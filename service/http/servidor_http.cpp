@@ -813,8 +813,9 @@ int QuantosLacos() {
 
 }  // namespace
 
-ServidorHttp::ServidorHttp(std::filesystem::path pastaSwaggerUi, LimitesConexao limites)
-    : pastaSwaggerUi_(std::move(pastaSwaggerUi)), limites_(limites) {}
+ServidorHttp::ServidorHttp(std::filesystem::path pastaSwaggerUi, LimitesConexao limites,
+                           Metricas* metricas)
+    : pastaSwaggerUi_(std::move(pastaSwaggerUi)), limites_(limites), metricas_(metricas) {}
 
 ServidorHttp::~ServidorHttp() {
   Parar();
@@ -951,7 +952,8 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
       rotas_, fluxos_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
       LimiteDeConexoes(configuracao.MaxConexoes, LimiteDeArquivosDoProcesso()));
   escuta->tls = std::move(tls);
-  if (!configuracao.Token.empty()) escuta->acesso.emplace(configuracao.Token);
+  if (!configuracao.Token.empty())
+    escuta->acesso.emplace(configuracao.Token, LimitesAcesso{}, metricas_);
   net::io_context& primeiro = escuta->lacos.front()->contexto;
   escuta->aceitador.emplace(primeiro);
   escuta->pausaAceite.emplace(primeiro);

@@ -73,7 +73,8 @@ class ServicoBalanca : public ::testing::Test {
   // Creates the service (its constructor connects) and points the generic driver at the
   // simulator's weight field; a model change keeps the positions.
   TBalancaService& Criar() {
-    servico_ = std::make_unique<TBalancaService>(SaidasParaWebhook());
+    servico_ = std::make_unique<TBalancaService>(ContextoDoProcesso(),
+                                                 SaidasParaWebhook(ContextoDoProcesso()));
     servico_->Balanca().PosIni(4);
     servico_->Balanca().PosFim(7);
     return *servico_;
@@ -281,7 +282,7 @@ TEST(ServicoBalancaConcorrente, OitoLeiturasAoMesmoTempoNuncaSeSobrepoem) {
   b.TimeOutLePeso = 2000;
   ConfigBalanca.Definir(b);
   ConfigWebHook.Definir({});
-  TBalancaService servico;
+  TBalancaService servico(ContextoDoProcesso());
   servico.Balanca().PosIni(4);
   servico.Balanca().PosFim(7);
   std::vector<std::thread> threads;

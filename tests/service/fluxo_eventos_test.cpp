@@ -93,7 +93,7 @@ class FluxoDeEventos : public ::testing::Test {
   }
 
   teste::PastaTemporaria pasta_;
-  std::shared_ptr<CentralLeituras> central_ = std::make_shared<CentralLeituras>();
+  std::shared_ptr<CentralLeituras> central_ = std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca);
   std::unique_ptr<ServidorHttp> servidor_;
   int porta_ = 0;
   int maxConexoes_ = 0;

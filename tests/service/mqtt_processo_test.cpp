@@ -218,7 +218,7 @@ std::string Mqtt(int porta, const std::string& extra = "") {
 TEST(MqttProcesso, PublicadorTemVagaPropriaForaDasDosFluxos) {
   BrokerMqtt broker;
   ASSERT_TRUE(broker.pronto);
-  auto central = std::make_shared<CentralLeituras>(LimitesCentral{.assinantes = 2});
+  auto central = std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca, LimitesCentral{.assinantes = 2});
   auto primeiro = central->Assinar();
   auto segundo = central->Assinar();
   ASSERT_TRUE(primeiro && segundo);

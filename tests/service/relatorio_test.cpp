@@ -53,8 +53,8 @@ class Relatorio : public ::testing::Test {
 
   // The start-up as far as the report.
   static void Relatar() {
-    CriarConfigPadrao();
-    CarregarConfig();
+    CriarConfigPadrao(ContextoDoProcesso());
+    CarregarConfig(ContextoDoProcesso());
     CriarLogger();
     ExibirParametros(false);
   }
