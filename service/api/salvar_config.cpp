@@ -100,7 +100,7 @@ void SalvarConfigMqtt(ContextoServico& contexto, const TConfigMqtt& novo) {
 
 void SalvarConfigService(ContextoServico& contexto, const TConfigService& novo) {
   GravarEAplicar(contexto, contexto.ConfigService, novo);
-  AtualizarDestinoLog();
+  AtualizarDestinoLog(contexto);
   Aplicar(&AplicacaoDoSalvamento::Service);
 }
 

@@ -53,7 +53,7 @@ std::string SimNao(bool valor) {
 }
 
 void Detalhe(const std::string& texto) {
-  GravarLog("  " + texto);
+  GravarLog(ContextoDoProcesso(), "  " + texto);
 }
 
 bool EmBranco(const std::string& texto) {
@@ -79,7 +79,7 @@ std::string TextoNoRelatorio(const ValorConfig& valor, int casasDecimais) {
 
 template <class R>
 void ExibirSecao(const R& registro) {
-  GravarLog(Descricao<R>().TituloRelatorio);
+  GravarLog(ContextoDoProcesso(), Descricao<R>().TituloRelatorio);
   for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Relatorio)) {
     if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
     const ValorConfig valor = ValorDe(registro, campo->Campo);
@@ -97,38 +97,42 @@ void ExibirDetalhes(const TConfigService& s, const TConfigBalanca& b, const TCon
   ExibirSecao(w);
   // MQTT is optional: the report names it only once a broker is set.
   if (const TConfigMqtt m = ConfigMqtt.Copia(); !m.Servidor.empty()) ExibirSecao(m);
-  GravarLog(kAsteriscos);
+  GravarLog(ContextoDoProcesso(), kAsteriscos);
 }
 
 void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TConfigWebHook& w) {
   bool semPorta = s.Porta <= 0, semModelo = b.Modelo <= 0, semPortaBalanca = EmBranco(b.Porta);
   bool semURL = EmBranco(w.URL), semEndpoint = EmBranco(w.EndpointEnvioPeso);
   if (!(semPorta || semModelo || semPortaBalanca || semURL || semEndpoint)) return;
-  GravarLog(
-      "**********CONFIGURAÇÕES ESSENCIAIS AUSENTES - O SERVIÇO PODE NÃO FUNCIONAR "
-      "CORRETAMENTE*********");
-  GravarLog(kHifens);
+  GravarLog(ContextoDoProcesso(),
+            "**********CONFIGURAÇÕES ESSENCIAIS AUSENTES - O SERVIÇO PODE NÃO FUNCIONAR "
+            "CORRETAMENTE*********");
+  GravarLog(ContextoDoProcesso(), kHifens);
   if (semPorta)
-    GravarLog(
-        "ERRO: A Porta do serviço não foi definida. Defina um valor válido para permitir a "
-        "comunicação.");
+    GravarLog(ContextoDoProcesso(),
+              "ERRO: A Porta do serviço não foi definida. Defina um valor válido para permitir a "
+              "comunicação.");
   if (semModelo)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: Nenhum Modelo de balança foi configurado. O serviço não conseguirá se comunicar com "
         "a balança.");
   if (semPortaBalanca)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: Nenhuma Porta de balança foi configurado. O serviço não conseguirá se comunicar com "
         "a balança.");
   if (semURL)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: A URL do WebHook para envio de peso não foi configurada. O monitoramento não será "
         "funcional.");
   if (semEndpoint)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada. O monitoramento não "
         "será funcional.");
-  GravarLog(kAsteriscos);
+  GravarLog(ContextoDoProcesso(), kAsteriscos);
 }
 
 // A new file is created for its owner alone; one made earlier, or by hand, may still give its
@@ -136,10 +140,11 @@ void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TCon
 void AvisarSegredoExposto(const TConfigService& s, const TConfigWebHook& w) {
   if (s.TokenAPI.empty() && w.Token.empty()) return;
   if (!LegivelPorTodos(ArqConfigINI)) return;
-  GravarLog("AVISO: " + ArqConfigINI +
-            " guarda tokens de acesso e pode ser lido por qualquer usuário desta máquina. "
-            "Para restringi-lo: chmod o-rwx " +
-            ArqConfigINI);
+  GravarLog(ContextoDoProcesso(),
+            "AVISO: " + ArqConfigINI +
+                " guarda tokens de acesso e pode ser lido por qualquer usuário desta máquina. "
+                "Para restringi-lo: chmod o-rwx " +
+                ArqConfigINI);
 }
 
 // Where a browser on this machine reaches the page: https once TLS is on, and the listen address
@@ -208,7 +213,7 @@ void Inicializar() {
   LigarAplicacaoDoSalvamento();
   CriarConfigPadrao(ContextoDoProcesso());
   CarregarConfig(ContextoDoProcesso());
-  CriarLogger();
+  CriarLogger(ContextoDoProcesso());
   ExibirParametros(false);
   // Before the scale service, whose first connection is the first status the hub tells.
   if (!CentralEventos(ContextoDoProcesso()))
@@ -242,7 +247,8 @@ void AplicarMqtt() {
   }
   if (config.Servidor.empty() || !CentralEventos(ContextoDoProcesso())) return;
   Mqtt.Definir(std::make_shared<PublicadorMqtt>(
-      config, base, CentralEventos(ContextoDoProcesso()), [](bool preco, const std::string& corpo) {
+      ContextoDoProcesso(), config, base, CentralEventos(ContextoDoProcesso()),
+      [](bool preco, const std::string& corpo) {
         return preco ? TOperadorBalancaController::EnviarPrecoKg(corpo)
                      : TOperadorBalancaController::EnviarComando(corpo);
       }));
@@ -297,7 +303,7 @@ void AplicarMonitoramentoManual() {
 
 void RecarregarParametros() {
   CarregarConfig(ContextoDoProcesso());
-  AtualizarDestinoLog();
+  AtualizarDestinoLog(ContextoDoProcesso());
   if (auto balanca = BalancaService.Obter())
     balanca->ConectarBalanca({.Reconecta = true, .ConsisteConexao = true, .avisaAPI = true});
   AplicarMonitoramentoManual();
@@ -318,7 +324,7 @@ void IniciarServico() {
                                              }));
     StartServer(ConfigService.Copia().Porta);
   } catch (const std::exception& erro) {
-    GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());
+    GravarLog(ContextoDoProcesso(), std::string(typeid(erro).name()) + ": " + erro.what());
   }
 }
 
@@ -337,20 +343,21 @@ void ExibirParametros(bool atualizacao) {
   TConfigService s = ConfigService.Copia();
   TConfigBalanca b = ConfigBalanca.Copia();
   TConfigWebHook w = ConfigWebHook.Copia();
-  const BlocoDeLog bloco;
-  GravarLog(kAsteriscos);
-  GravarLog(atualizacao ? "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
+  const BlocoDeLog bloco(ContextoDoProcesso());
+  GravarLog(ContextoDoProcesso(), kAsteriscos);
+  GravarLog(ContextoDoProcesso(),
+            atualizacao ? "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
                           "ATUAL**************************"
                         : "****************************INÍCIO DO SERVIÇO - PARAMETRIZAÇÃO "
                           "ATUAL****************************");
-  GravarLog(kHifens);
+  GravarLog(ContextoDoProcesso(), kHifens);
   ExibirDetalhes(s, b, w);
   ExibirAusentes(s, b, w);
   AvisarSegredoExposto(s, w);
   if (s.Porta > 0) {
-    GravarLog("Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" + std::to_string(s.Porta) +
-              "//swagger/doc/html#/");
-    GravarLog(kAsteriscos);
+    GravarLog(ContextoDoProcesso(), "Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" +
+                                        std::to_string(s.Porta) + "//swagger/doc/html#/");
+    GravarLog(ContextoDoProcesso(), kAsteriscos);
   }
 }
 

@@ -177,7 +177,7 @@ bool TBalancaService::RegistrarConexao(const OpcoesConexao& opcoes, Avisos& avis
   if (FBalanca->Ativo()) {
     std::string mensagem = "BALANÇA: Serviço conectado com a porta: " + porta +
                            ". Porta onde a balança está configurada!";
-    GravarLog(mensagem);
+    GravarLog(contexto_, mensagem);
     DefinirStatus(contexto_, kConectado);
     contexto_.MetricasDoServico.ContarConexao(true);
     if (opcoes.avisaAPI) avisos.push_back(mensagem);
@@ -189,7 +189,7 @@ bool TBalancaService::RegistrarConexao(const OpcoesConexao& opcoes, Avisos& avis
   DefinirStatus(contexto_, kDesconectado);
   contexto_.MetricasDoServico.ContarConexao(false);
   if (opcoes.avisaAPI) avisos.push_back(mensagem);
-  if (!opcoes.ignoraLogErro) GravarLog(mensagem);
+  if (!opcoes.ignoraLogErro) GravarLog(contexto_, mensagem);
   return false;
 }
 
@@ -201,7 +201,7 @@ void TBalancaService::RegistrarFalhaAoAbrir(const std::string& erro, const Opcoe
   contexto_.MetricasDoServico.ContarConexao(false);
   if (opcoes.ignoraLogErro) return;
   std::string mensagem = MensagemDeErroAoConectar(erro);
-  GravarLog(mensagem);
+  GravarLog(contexto_, mensagem);
   if (opcoes.avisaAPI) avisos.push_back(mensagem);
 }
 
@@ -262,7 +262,7 @@ TBalancaService::PesoComTroca TBalancaService::LerPesoComTroca(std::stop_token d
 double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool IgnoredLog,
                                        const std::stop_token& desistencia) {
   auto log = [&](const std::string& texto) {
-    if (!IgnoredLog) GravarLog(texto);
+    if (!IgnoredLog) GravarLog(contexto_, texto);
   };
   const bool monitorava = SuspenderMonitoramento();
 
@@ -359,10 +359,11 @@ void TBalancaService::AvisarZeroSemTerminador(const std::string& terminadorConfi
   const std::string aviso = terminadorConfigurado + " " + ultimo;
   if (aviso == FZeroSemTerminadorAvisado) return;
   FZeroSemTerminadorAvisado = aviso;
-  GravarLog("BALANÇA: Zero não confirmado: a resposta da balança termina com o caractere " +
-            ultimo + ", não com o CaracterTerminator " + terminadorConfigurado +
-            ". Sem ele o monitor não envia \"livre\": ajuste CaracterTerminator=" + ultimo +
-            " em [Balanca]");
+  GravarLog(contexto_,
+            "BALANÇA: Zero não confirmado: a resposta da balança termina com o caractere " +
+                ultimo + ", não com o CaracterTerminator " + terminadorConfigurado +
+                ". Sem ele o monitor não envia \"livre\": ajuste CaracterTerminator=" + ultimo +
+                " em [Balanca]");
 }
 
 double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
@@ -396,8 +397,9 @@ double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool Ig
       Pausar();
     } catch (const std::exception& erro) {
       if (!IgnoredLog)
-        GravarLog(ClassNameGet + " - LerPesoMonitora - " +
-                  Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
+        GravarLog(contexto_,
+                  ClassNameGet + " - LerPesoMonitora - " +
+                      Tentativa(tentativa, "Erro ao ler peso: " + std::string(erro.what())));
       resultado = kSemLeitura;
       Pausar();
     }
@@ -435,11 +437,11 @@ std::optional<double> TBalancaService::LerPesoEventos() {
 void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
   if (FEncerrando) return;
   if (Resposta.empty()) {
-    GravarLog("Erro: Resposta da balança vazia.");
+    GravarLog(contexto_, "Erro: Resposta da balança vazia.");
     return;
   }
   if (Maiusculas(Resposta).find("ERRO") != std::string::npos) {
-    GravarLog("Erro reportado pela balança: " + Resposta);
+    GravarLog(contexto_, "Erro reportado pela balança: " + Resposta);
     std::lock_guard trava(FTroca);
     DesconectarTravado();
     Pausar();
@@ -451,7 +453,7 @@ void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
   if (FBalanca->MonitorarBalanca() && !contexto_.ConfigService.Copia().MonitorarBalancaManual &&
       Peso > contexto_.ConfigBalanca.Copia().PesoMinimoEnvioKG) {
     if (FSaidas.AvisarPeso) FSaidas.AvisarPeso(Peso);
-    GravarLog("Peso recebido: " + Peso3(Peso));
+    GravarLog(contexto_, "Peso recebido: " + Peso3(Peso));
   }
 }
 
@@ -514,24 +516,24 @@ ResultadoEnvio TBalancaService::EnviarAoOperador(const std::string& oQue,
             "Não foi possível conectar à balança na porta " + config.Porta + "."};
   try {
     if (enviar()) {
-      GravarLog(oQue + " enviado à balança.");
+      GravarLog(contexto_, oQue + " enviado à balança.");
       return {EnvioBalanca::Enviado, {}};
     }
-    GravarLog(oQue + " recusado pela balança.");
+    GravarLog(contexto_, oQue + " recusado pela balança.");
     return {EnvioBalanca::Recusado, "A balança recusou o " + oQue + "."};
   } catch (const ErroSemFuncionalidade& erro) {
     return {EnvioBalanca::SemFuncionalidade, erro.what()};
   } catch (const ErroTempoEsgotado& erro) {
     // Silence is no broken line: the scale stays open for the next exchange.
-    GravarLog(oQue + ": a balança não respondeu. " + erro.what());
+    GravarLog(contexto_, oQue + ": a balança não respondeu. " + erro.what());
     return {EnvioBalanca::SemResposta, "A balança não respondeu ao " + oQue + "."};
   } catch (const ErroDispositivo& erro) {
-    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    GravarLog(contexto_, "Erro ao enviar " + oQue + " à balança: " + erro.what());
     DesconectarTravado();
     return {EnvioBalanca::Inacessivel,
             "Falha na comunicação com a balança: " + std::string(erro.what())};
   } catch (const std::exception& erro) {
-    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    GravarLog(contexto_, "Erro ao enviar " + oQue + " à balança: " + erro.what());
     return {EnvioBalanca::Falhou, erro.what()};
   }
 }

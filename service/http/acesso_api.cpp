@@ -5,6 +5,7 @@
 
 #include "base/conversoes.h"
 #include "base/json_escrita.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/metricas.h"
 
@@ -104,7 +105,7 @@ std::optional<RespostaHttp> ControleAcesso::SeBloqueado(const std::string& ender
                         std::to_string(segundos) + " s.";
     if (cliente.omitidos > 0)
       linha += " Outras " + std::to_string(cliente.omitidos) + " recusas desde a linha anterior.";
-    GravarLog(linha);
+    GravarLog(ContextoDoProcesso(), linha);
     cliente.ultimoLog = agora;
     cliente.omitidos = 0;
   } else {
@@ -132,7 +133,7 @@ RespostaHttp ControleAcesso::Recusar(const std::string& endereco, std::string_vi
              std::to_string(limites_.tentativas) + " tentativas em " +
              std::to_string(limites_.janela.count()) + " s.";
   }
-  GravarLog(linha);
+  GravarLog(ContextoDoProcesso(), linha);
   RespostaHttp resposta = Erro(401, "Token de acesso ausente ou inválido.");
   resposta.Cabecalhos.emplace_back("WWW-Authenticate", "Bearer");
   return resposta;

@@ -32,6 +32,7 @@
 #include "service/http/rede_sistema.h"
 #include "service/http/tls_escuta.h"
 #include "service/http/trabalhadores.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/textos.h"
 
@@ -765,10 +766,10 @@ bool AcimaDoLimite(ServidorHttp::Escuta& escuta) {
   ++escuta.fechadasDesdeOAviso;
   const auto agora = Relogio::now();
   if (agora - escuta.ultimoAvisoDeLimite >= std::chrono::seconds(1)) {
-    GravarLog("Servidor HTTP: " + std::to_string(escuta.maxConexoes) +
-              " conexões abertas, o máximo (MaxConexoes); " +
-              std::to_string(escuta.fechadasDesdeOAviso) +
-              " nova(s) conexão(ões) fechada(s) desde a linha anterior.");
+    GravarLog(ContextoDoProcesso(), "Servidor HTTP: " + std::to_string(escuta.maxConexoes) +
+                                        " conexões abertas, o máximo (MaxConexoes); " +
+                                        std::to_string(escuta.fechadasDesdeOAviso) +
+                                        " nova(s) conexão(ões) fechada(s) desde a linha anterior.");
     escuta.ultimoAvisoDeLimite = agora;
     escuta.fechadasDesdeOAviso = 0;
   }

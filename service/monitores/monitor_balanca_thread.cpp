@@ -27,22 +27,22 @@ TMonitorBalancaThread::TMonitorBalancaThread(ContextoServico& contexto,
     : contexto_(contexto), FTarefaDoPasse(std::move(tarefaDoPasse)), FRetencao(contexto) {}
 
 TMonitorBalancaThread::~TMonitorBalancaThread() {
-  GravarLog("TMonitorBalancaThread - Destroy");
+  GravarLog(contexto_, "TMonitorBalancaThread - Destroy");
   Terminar();
 }
 
 void TMonitorBalancaThread::Pause() {
   FPaused = true;
-  GravarLog("TMonitorBalancaThread - Pause");
+  GravarLog(contexto_, "TMonitorBalancaThread - Pause");
 }
 
 void TMonitorBalancaThread::Continue() {
   FPaused = false;
-  GravarLog("TMonitorBalancaThread - Continue");
+  GravarLog(contexto_, "TMonitorBalancaThread - Continue");
 }
 
 void TMonitorBalancaThread::AoIniciar() {
-  GravarLog("TMonitorBalancaThread - Iniciado");
+  GravarLog(contexto_, "TMonitorBalancaThread - Iniciado");
 }
 
 void TMonitorBalancaThread::Execute() {
@@ -55,7 +55,7 @@ void TMonitorBalancaThread::Execute() {
     try {
       Passar();
     } catch (const std::exception& erro) {
-      GravarLog(std::string("Erro na TMonitorBalancaThread: ") + erro.what());
+      GravarLog(contexto_, std::string("Erro na TMonitorBalancaThread: ") + erro.what());
     }
     MarcarFimPasse();
   }

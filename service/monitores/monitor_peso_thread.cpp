@@ -32,16 +32,16 @@ TMonitorarPesoBalancaThread::~TMonitorarPesoBalancaThread() {
 
 void TMonitorarPesoBalancaThread::Pause() {
   FPaused = true;
-  GravarLog("TMonitorarPesoBalancaThread - Pause");
+  GravarLog(contexto_, "TMonitorarPesoBalancaThread - Pause");
 }
 
 void TMonitorarPesoBalancaThread::Continue() {
   FPaused = false;
-  GravarLog("TMonitorarPesoBalancaThread - Continue");
+  GravarLog(contexto_, "TMonitorarPesoBalancaThread - Continue");
 }
 
 void TMonitorarPesoBalancaThread::AoIniciar() {
-  GravarLog("TMonitorarPesoBalancaThread - Iniciado");
+  GravarLog(contexto_, "TMonitorarPesoBalancaThread - Iniciado");
 }
 
 void TMonitorarPesoBalancaThread::Execute() {
@@ -53,7 +53,7 @@ void TMonitorarPesoBalancaThread::Execute() {
     try {
       Passar();
     } catch (const std::exception& erro) {
-      GravarLog(std::string("Erro na TMonitorarPesoBalancaThread: ") + erro.what());
+      GravarLog(contexto_, std::string("Erro na TMonitorarPesoBalancaThread: ") + erro.what());
       Dormir(1000);
     }
   }
@@ -91,8 +91,8 @@ void TMonitorarPesoBalancaThread::Passar() {
   const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   if (PesoAtual > config.PesoMinimoEnvioKG) {
     if (!PesoNovo(PesoAtual)) return;
-    GravarLog("Peso lido em TMonitorarPesoBalancaThread: " +
-              FormatarNumero(PesoAtual, 3, RegionalAtual()));
+    GravarLog(contexto_, "Peso lido em TMonitorarPesoBalancaThread: " +
+                             FormatarNumero(PesoAtual, 3, RegionalAtual()));
     if (EnviarPeso(contexto_, "ocupado", PesoAtual, FUltimoPesoLido)) FUltimoPesoLido = PesoAtual;
     Dormir(contexto_.ConfigService.Copia().IntervaloPosEnvioPesoAPI);
     return;

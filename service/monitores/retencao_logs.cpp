@@ -12,7 +12,7 @@ namespace tarvex {
 
 void LimparLogsAntigos(const ContextoServico& contexto,
                        std::chrono::system_clock::time_point agora) {
-  GravarLog("TMonitorBalancaThread.LimparLogsAntigos - Verificado");
+  GravarLog(contexto, "TMonitorBalancaThread.LimparLogsAntigos - Verificado");
   std::error_code erro;
   if (!std::filesystem::is_directory(contexto.DirLogs, erro)) return;
   const int periodo = contexto.ConfigService.Copia().PeriodoArmazenamentoLog;
@@ -23,7 +23,7 @@ void LimparLogsAntigos(const ContextoServico& contexto,
     auto idade = std::chrono::floor<std::chrono::days>(agora - *criacao);
     if (idade.count() <= periodo) continue;
     if (std::filesystem::remove(entrada.path(), erro))
-      GravarLog("Log apagado: " + entrada.path().filename().string());
+      GravarLog(contexto, "Log apagado: " + entrada.path().filename().string());
   }
 }
 

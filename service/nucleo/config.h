@@ -8,6 +8,7 @@
 
 namespace tarvex {
 
+// The process's context under the names the parts not yet handed one still use.
 extern Compartilhado<TConfigService>& ConfigService;
 extern Compartilhado<TConfigBalanca>& ConfigBalanca;
 extern Compartilhado<TConfigWebHook>& ConfigWebHook;

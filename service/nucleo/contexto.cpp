@@ -23,5 +23,7 @@ Compartilhado<TConfigService>& ConfigService = ContextoDoProcesso().ConfigServic
 Compartilhado<TConfigBalanca>& ConfigBalanca = ContextoDoProcesso().ConfigBalanca;
 Compartilhado<TConfigWebHook>& ConfigWebHook = ContextoDoProcesso().ConfigWebHook;
 Compartilhado<TConfigMqtt>& ConfigMqtt = ContextoDoProcesso().ConfigMqtt;
+Global<TLogger>& LogServico = ContextoDoProcesso().LogServico;
+std::atomic<TLogDestination>& DestinoLog = ContextoDoProcesso().DestinoLog;
 
 }  // namespace tarvex

@@ -6,6 +6,7 @@
 
 #include "base/configuracao.h"
 #include "service/nucleo/compartilhado.h"
+#include "service/nucleo/logger.h"
 #include "service/nucleo/metricas.h"
 
 namespace tarvex {
@@ -30,6 +31,11 @@ struct ContextoServico {
   std::string NomeServico;
   // The folder that `--dir` names; empty means the executable's folder.
   std::string DirConfigurado;
+
+  // The service log, in DirLogs, made once the settings are read; destroyed last, so every
+  // other member may still log while it goes.
+  Global<TLogger> LogServico;
+  std::atomic<TLogDestination> DestinoLog{ldNone};
 
   std::atomic<bool> ServicoPausado{false};
   std::atomic<bool> LeituraEmAndamento{false};

@@ -108,7 +108,7 @@ void MarcarOnline(ContextoServico& contexto) {
     url = c.URL;
     return std::exchange(c.APIOfflineOld, false);
   });
-  if (estavaOffline) GravarLog("API(WebHook) está Online - URL: " + url);
+  if (estavaOffline) GravarLog(contexto, "API(WebHook) está Online - URL: " + url);
 }
 
 void MarcarOffline(ContextoServico& contexto, const std::string& erro) {
@@ -118,7 +118,8 @@ void MarcarOffline(ContextoServico& contexto, const std::string& erro) {
     url = c.URL;
     return !std::exchange(c.APIOfflineOld, true);
   });
-  if (estavaOnline) GravarLog("API(WebHook) está OffLine - URL: " + url + " - Erro: " + erro);
+  if (estavaOnline)
+    GravarLog(contexto, "API(WebHook) está OffLine - URL: " + url + " - Erro: " + erro);
 }
 
 bool Sucesso(int status) {
@@ -197,8 +198,9 @@ bool EnviarParaAPI(ContextoServico& contexto, const std::string& tipo, const std
         if (Sucesso(ultima.status)) {
           ok = true;
           if (tipo != kTesteAPI)
-            GravarLog(tipo + " enviado com sucesso para API na tentativa " + std::to_string(i) +
-                      ". Código Retorno: " + std::to_string(ultima.status));
+            GravarLog(contexto, tipo + " enviado com sucesso para API na tentativa " +
+                                    std::to_string(i) +
+                                    ". Código Retorno: " + std::to_string(ultima.status));
           break;
         }
       }
@@ -212,10 +214,11 @@ bool EnviarParaAPI(ContextoServico& contexto, const std::string& tipo, const std
   if (ultima.status <= 0 || !erro.empty()) MarcarOffline(contexto, erro);
   if (tipo == kTesteAPI) return false;
   if (!erro.empty())
-    GravarLog(tipo + " não foi enviado para API. Falha após 3 tentativas. Erro: " + erro);
+    GravarLog(contexto, tipo + " não foi enviado para API. Falha após 3 tentativas. Erro: " + erro);
   else
-    GravarLog(tipo + " da balança não foi enviado para API. Falha após 3 tentativas. Resposta: " +
-              std::to_string(ultima.status) + " - " + ultima.corpo);
+    GravarLog(contexto,
+              tipo + " da balança não foi enviado para API. Falha após 3 tentativas. Resposta: " +
+                  std::to_string(ultima.status) + " - " + ultima.corpo);
   return false;
 }
 

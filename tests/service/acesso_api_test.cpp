@@ -50,7 +50,7 @@ class ControleDeAcesso : public ::testing::Test {
     DirConfigurado = pasta.Caminho().string();
     DefinirCaminhos();
     ConfigService.Alterar([](TConfigService& c) { c.AtivarLog = true; });
-    CriarLogger();
+    CriarLogger(ContextoDoProcesso());
   }
   void TearDown() override { LogServico.Retirar(); }
 

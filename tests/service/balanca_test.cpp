@@ -82,7 +82,7 @@ class ServicoBalanca : public ::testing::Test {
 
   std::vector<std::string> Log() {
     std::vector<std::string> mensagens;
-    DescarregarLog();
+    DescarregarLog(ContextoDoProcesso());
     for (const auto& linha : teste::Linhas(teste::LerArquivo(LogServico.Obter()->ArquivoDoDia())))
       mensagens.push_back(linha.size() > 20 ? linha.substr(20) : linha);
     return mensagens;

@@ -30,7 +30,7 @@ class Controladores : public ::testing::Test {
     ConfigWebHook.Definir({});
     ConfigMqtt.Definir({});
     CarregarConfig(ContextoDoProcesso());
-    CriarLogger();
+    CriarLogger(ContextoDoProcesso());
     LigarAplicacaoDoSalvamento();
   }
   void TearDown() override { LogServico.Retirar(); }
@@ -408,7 +408,7 @@ TEST_F(Controladores, WebhookSalvoRespondeEscapadoEEscreveRelatorioDeAtualizacao
           .find("[Webhook]\nURL=http://novo\nToken=abc\nIdIntegracao=I\nEndpointEnvioPeso=/p\n"
                 "EndpointEnvioStatus=\n"),
       std::string::npos);
-  DescarregarLog();
+  DescarregarLog(ContextoDoProcesso());
   auto log = LerArquivo(LogServico.Obter()->ArquivoDoDia());
   EXPECT_NE(log.find("PARÂMETROS ATUALIZADOS"), std::string::npos);
 }

@@ -110,7 +110,7 @@ class Monitores : public ::testing::Test {
   }
 
   std::string Log() {
-    DescarregarLog();
+    DescarregarLog(ContextoDoProcesso());
     return teste::LerArquivo(LogServico.Obter()->ArquivoDoDia());
   }
 

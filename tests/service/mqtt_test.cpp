@@ -52,7 +52,7 @@ class RotasMqtt : public ::testing::Test {
     DefinirCaminhos();
     GravarArquivo(ArqConfigINI, "[Service]\nAtivarLog=S\n[MQTT]\nUsuario=loja\nSenha=s3nha\n");
     CarregarConfig(ContextoDoProcesso());
-    CriarLogger();
+    CriarLogger(ContextoDoProcesso());
   }
   void TearDown() override {
     LogServico.Retirar();
@@ -117,7 +117,11 @@ TEST_F(RotasMqtt, TopicoQueOMqttNaoAceitaDesligaOMqttComUmaLinha) {
     SCOPED_TRACE(c.base);
     const auto logger = LogServico.Obter();
     std::filesystem::remove(logger->ArquivoDoDia());
-    { PublicadorMqtt publicador(config, c.base, std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca), {}); }
+    {
+      PublicadorMqtt publicador(
+          ContextoDoProcesso(), config, c.base,
+          std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca), {});
+    }
     logger->Descarregar();
     std::vector<std::string> mqtt;
     for (const std::string& linha : teste::Linhas(LerArquivo(logger->ArquivoDoDia())))

@@ -37,7 +37,7 @@ class PortaDoServidor : public ::testing::Test {
   }
 
   std::string Log() const {
-    DescarregarLog();
+    DescarregarLog(ContextoDoProcesso());
     std::string texto;
     for (const auto& e : std::filesystem::directory_iterator(pasta.Caminho()))
       if (e.path().filename().string().ends_with("_Servico.log"))
