@@ -96,9 +96,8 @@ std::string EnderecoLocal(const ConfiguracaoEscuta& escuta) {
 void StartServer(int porta) {
   auto servidor = ServidorHTTP.Obter();
   if (!servidor) {
-    servidor =
-        std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(), LimitesConexao{},
-                                       &ContextoDoProcesso().MetricasDoServico);
+    servidor = std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(),
+                                              LimitesConexao{}, &ContextoDoProcesso());
     ServidorHTTP.Definir(servidor);
   }
   if (porta <= 0) return;

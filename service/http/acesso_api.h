@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "service/http/roteador.h"
-#include "service/nucleo/metricas.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
@@ -44,9 +44,10 @@ class ControleAcesso {
   using Relogio = std::chrono::steady_clock;
 
   // `token` empty: the API is open and Avaliar lets everything through.
-  // `metricas`: where the refusals are counted; none, not counted.
+  // `contexto`: the service whose log tells the refusals and whose metrics count them; none,
+  // neither.
   explicit ControleAcesso(std::string token, LimitesAcesso limites = {},
-                          Metricas* metricas = nullptr);
+                          ContextoServico* contexto = nullptr);
 
   // The refusal to send, or nothing when the request may go on. `autorizacao` is the request's
   // Authorization value; nothing when it sent none. `pedido` names the request in the log.
@@ -74,7 +75,7 @@ class ControleAcesso {
 
   const std::string token_;
   const LimitesAcesso limites_;
-  Metricas* const metricas_;
+  ContextoServico* const contexto_;
   std::mutex mutex_;
   std::unordered_map<std::string, Cliente> clientes_;
 };

@@ -15,7 +15,7 @@
 #include "service/http/roteador.h"
 #include "service/http/sessao_eventos.h"
 #include "service/nucleo/compartilhado.h"
-#include "service/nucleo/metricas.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
@@ -88,9 +88,9 @@ class ErroPortaEmUso : public std::runtime_error {
 class ServidorHttp {
  public:
   // `pastaSwaggerUi` holds the Swagger UI files that the documentation page loads.
-  // `metricas`: where the token's refusals are counted; none, not counted.
+  // `contexto`: the service whose log and metrics the server writes to; none, neither.
   explicit ServidorHttp(std::filesystem::path pastaSwaggerUi = PastaSwaggerUiPadrao(),
-                        LimitesConexao limites = {}, Metricas* metricas = nullptr);
+                        LimitesConexao limites = {}, ContextoServico* contexto = nullptr);
   ~ServidorHttp();
   ServidorHttp(const ServidorHttp&) = delete;
   ServidorHttp& operator=(const ServidorHttp&) = delete;
@@ -138,7 +138,7 @@ class ServidorHttp {
   RotasFluxo fluxos_;
   const std::filesystem::path pastaSwaggerUi_;
   const LimitesConexao limites_;
-  Metricas* const metricas_;
+  ContextoServico* const contexto_;
   std::mutex ciclo_;
   std::unique_ptr<Escuta> escuta_;
   std::atomic<int> portaEscutada_{0};

@@ -124,7 +124,7 @@ class ServidorDeTeste {
     servidor.Escutar(porta);
   }
 
-  ServidorHttp servidor;
+  ServidorHttp servidor{ServidorHttp::PastaSwaggerUiPadrao(), {}, &ContextoDoProcesso()};
   int porta = 0;
 };
 

@@ -20,7 +20,8 @@ class PortaDoServidor : public ::testing::Test {
  protected:
   void SetUp() override {
     LogServico.Definir(std::make_shared<TLogger>(ldFile, (pasta.Caminho() / "").string(), ""));
-    ServidorHTTP.Definir(std::make_shared<ServidorHttp>());
+    ServidorHTTP.Definir(std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(),
+                                                        LimitesConexao{}, &ContextoDoProcesso()));
     InitializeAPIs(*ServidorHTTP.Obter(), TratadoresApi{});
   }
 
@@ -101,7 +102,8 @@ TEST_F(PortaDoServidor, MudancaParaPortaOcupadaEncerraOProcesso) {
   // the log's writer, since nothing was logged before it.
   EXPECT_EXIT(
       {
-        ServidorHTTP.Definir(std::make_shared<ServidorHttp>());
+        ServidorHTTP.Definir(std::make_shared<ServidorHttp>(
+            ServidorHttp::PastaSwaggerUiPadrao(), LimitesConexao{}, &ContextoDoProcesso()));
         IniciarServidor(teste::PortaLivre());
         IniciarServidor(ocupada);
       },
