@@ -54,7 +54,7 @@ std::string LerTudo(const std::string& caminho) {
 // file every time, so no input leaves the manual monitor configured for the next.
 void Reiniciar() {
   std::ofstream(ArqConfigINI, std::ios::binary | std::ios::trunc) << kConfigInicial;
-  CarregarConfig();
+  CarregarConfig(ContextoDoProcesso());
 }
 
 void Exigir(bool condicao) {
@@ -89,11 +89,11 @@ void ConferirSalvo(int rota) {
 RespostaApi Cadastrar(int rota, const std::string& corpo) {
   switch (rota) {
     case 0:
-      return TBalancaController::CadastrarBalanca(corpo);
+      return TBalancaController::CadastrarBalanca(ContextoDoProcesso(), corpo);
     case 1:
-      return TWebhookController::CadastrarWebhook(corpo);
+      return TWebhookController::CadastrarWebhook(ContextoDoProcesso(), corpo);
     default:
-      return TServiceController::CadastrarService(corpo);
+      return TServiceController::CadastrarService(ContextoDoProcesso(), corpo);
   }
 }
 

@@ -265,9 +265,10 @@ constexpr std::chrono::milliseconds kFolgaDaLeitura{1000};
 // How old a reading of the hub may be and still be the scale's state: the longest interval of the
 // readers that feed it now (the manual monitor, the component's own monitoring, the live
 // stream's reader) and the read's own time; nothing is fresh when none feeds it.
-std::optional<std::chrono::milliseconds> IdadeMaximaDaLeitura(const CentralLeituras& central) {
-  const TConfigService service = ConfigService.Copia();
-  const TConfigBalanca balanca = ConfigBalanca.Copia();
+std::optional<std::chrono::milliseconds> IdadeMaximaDaLeitura(const ContextoServico& contexto,
+                                                              const CentralLeituras& central) {
+  const TConfigService service = contexto.ConfigService.Copia();
+  const TConfigBalanca balanca = contexto.ConfigBalanca.Copia();
   int ms = 0;
   if (service.MonitorarBalancaManual) ms = std::max(ms, service.IntervaloLeituraPesoMonitoraManual);
   if (balanca.MonitorarBalanca) ms = std::max(ms, balanca.IntervaloMonitorarMs);
@@ -277,9 +278,10 @@ std::optional<std::chrono::milliseconds> IdadeMaximaDaLeitura(const CentralLeitu
   return std::chrono::milliseconds(ms) + kFolgaDaLeitura;
 }
 
-std::optional<Leitura> LeituraRecenteDaCentral(const std::shared_ptr<CentralLeituras>& central) {
+std::optional<Leitura> LeituraRecenteDaCentral(const ContextoServico& contexto,
+                                               const std::shared_ptr<CentralLeituras>& central) {
   if (!central) return std::nullopt;
-  const auto idadeMaxima = IdadeMaximaDaLeitura(*central);
+  const auto idadeMaxima = IdadeMaximaDaLeitura(contexto, *central);
   auto leitura = central->UltimaLeitura();
   if (!idadeMaxima || !leitura || std::chrono::system_clock::now() - leitura->LidoEm > *idadeMaxima)
     return std::nullopt;
@@ -294,16 +296,17 @@ RespostaApi TPesoController::GetPeso(std::stop_token desistencia) {
                                 : kSemLeitura);
 }
 
-RespostaApi TPesoController::GetLeitura() {
-  auto central = CentralEventos();
-  if (auto recente = LeituraRecenteDaCentral(central)) return RespostaDaLeitura(*recente);
+RespostaApi TPesoController::GetLeitura(ContextoServico& contexto) {
+  auto central = CentralEventos(contexto);
+  if (auto recente = LeituraRecenteDaCentral(contexto, central)) return RespostaDaLeitura(*recente);
   std::optional<Leitura> lida;
   if (auto balanca = BalancaService.Obter())
-    lida = balanca->LerLeitura(std::chrono::milliseconds(ConfigBalanca.Copia().TimeOutLePeso));
+    lida = balanca->LerLeitura(
+        std::chrono::milliseconds(contexto.ConfigBalanca.Copia().TimeOutLePeso));
   // The scale busy in another exchange for longer than a read: its last known state, whose
   // lidoEm tells how old it is.
   if (!lida && central) lida = central->UltimaLeitura();
-  return RespostaDaLeitura(lida ? *lida : LeituraDeAgora(kSemLeitura));
+  return RespostaDaLeitura(lida ? *lida : LeituraDeAgora(contexto.ConfigBalanca, kSemLeitura));
 }
 
 RespostaApi TPesoController::GetPesoDetalhado(std::stop_token desistencia) {
@@ -321,19 +324,20 @@ RespostaApi TPesoController::GetPesoDetalhado(std::stop_token desistencia) {
   return {200, "application/json", corpo.Escrever(FormaJson::ApiEscapada)};
 }
 
-RespostaApi TBalancaController::GetBalanca() {
-  return Consultar<TBalancaResponse>(ConfigBalanca);
+RespostaApi TBalancaController::GetBalanca(ContextoServico& contexto) {
+  return Consultar<TBalancaResponse>(contexto.ConfigBalanca);
 }
 
-RespostaApi TBalancaController::CadastrarBalanca(const std::string& corpo) {
-  return Cadastrar(corpo, [](const Json& j) {
+RespostaApi TBalancaController::CadastrarBalanca(ContextoServico& contexto,
+                                                 const std::string& corpo) {
+  return Cadastrar(corpo, [&contexto](const Json& j) {
     if (auto recusa = PortaRecusada(j)) return Erro(400, *recusa);
-    TConfigBalanca atual = ConfigBalanca.Copia();
+    TConfigBalanca atual = contexto.ConfigBalanca.Copia();
     atual.PortaOld = atual.Porta;
     const TConfigBalanca novo = LerSecao(j, atual);
     RecusarTopicoInvalido("IdBalanca", novo.IdBalanca);
-    SalvarConfigBalanca(novo);
-    ObjetoJson resposta = TBalancaResponse{ConfigBalanca.Copia()}.ToJSON();
+    SalvarConfigBalanca(contexto, novo);
+    ObjetoJson resposta = TBalancaResponse{contexto.ConfigBalanca.Copia()}.ToJSON();
     resposta.Texto("mensagem", "Configuração da balança salva com sucesso.");
     return RespostaApi{201, "application/json", resposta.Escrever(FormaJson::ApiSimples)};
   });
@@ -365,26 +369,27 @@ RespostaApi TOperadorBalancaController::EnviarComando(const std::string& corpo) 
   return RespostaDoEnvio(balanca ? balanca->EnviarComando(*comando) : SemServico());
 }
 
-RespostaApi TWebhookController::GetWebhook() {
-  return Consultar<TWebhookResponse>(ConfigWebHook);
+RespostaApi TWebhookController::GetWebhook(ContextoServico& contexto) {
+  return Consultar<TWebhookResponse>(contexto.ConfigWebHook);
 }
 
-RespostaApi TWebhookController::CadastrarWebhook(const std::string& corpo) {
-  return Cadastrar(corpo, [](const Json& j) {
-    SalvarConfigWebHook(LerSecao(j, ConfigWebHook.Copia()));
+RespostaApi TWebhookController::CadastrarWebhook(ContextoServico& contexto,
+                                                 const std::string& corpo) {
+  return Cadastrar(corpo, [&contexto](const Json& j) {
+    SalvarConfigWebHook(contexto, LerSecao(j, contexto.ConfigWebHook.Copia()));
     return Mensagem("Configuração do Webhook salva com sucesso.");
   });
 }
 
-RespostaApi TWebhookController::TestarWebhook() {
-  const std::string url = ConfigWebHook.Copia().URL;
+RespostaApi TWebhookController::TestarWebhook(ContextoServico& contexto) {
+  const std::string url = contexto.ConfigWebHook.Copia().URL;
   if (Aparar(url).empty())
     return {200, "application/json",
             ObjetoJson()
                 .Logico("respondeu", false)
                 .Texto("mensagem", "Nenhuma URL de webhook configurada.")
                 .Escrever(FormaJson::ApiEscapada)};
-  const bool respondeu = TestarAPI();
+  const bool respondeu = TestarAPI(contexto);
   const std::string endereco = UnirEndereco(url, "TesteAPI");
   return {200, "application/json",
           ObjetoJson()
@@ -394,8 +399,9 @@ RespostaApi TWebhookController::TestarWebhook() {
               .Escrever(FormaJson::ApiEscapada)};
 }
 
-RespostaApi TMqttController::GetEstado(const std::optional<std::string>& estado) {
-  const std::string servidor = Aparar(ConfigMqtt.Copia().Servidor);
+RespostaApi TMqttController::GetEstado(ContextoServico& contexto,
+                                       const std::optional<std::string>& estado) {
+  const std::string servidor = Aparar(contexto.ConfigMqtt.Copia().Servidor);
   return {200, "application/json",
           ObjetoJson()
               .Texto("estado", estado ? *estado : "desligado")
@@ -403,32 +409,33 @@ RespostaApi TMqttController::GetEstado(const std::optional<std::string>& estado)
               .Escrever(FormaJson::ApiEscapada)};
 }
 
-RespostaApi TMqttController::GetMqtt() {
-  return Consultar<TMqttResponse>(ConfigMqtt);
+RespostaApi TMqttController::GetMqtt(ContextoServico& contexto) {
+  return Consultar<TMqttResponse>(contexto.ConfigMqtt);
 }
 
 // A body that leaves the password out, or sends back the mask a GET shows, keeps the stored one:
 // a client that edits what it read never wipes the password it could not see.
-RespostaApi TMqttController::CadastrarMqtt(const std::string& corpo) {
-  return Cadastrar(corpo, [](const Json& j) {
-    const TConfigMqtt atual = ConfigMqtt.Copia();
+RespostaApi TMqttController::CadastrarMqtt(ContextoServico& contexto, const std::string& corpo) {
+  return Cadastrar(corpo, [&contexto](const Json& j) {
+    const TConfigMqtt atual = contexto.ConfigMqtt.Copia();
     const Json* senha = Membro(j, "Senha");
     const bool mantemSenha = !senha || (senha->is_string() && *senha == kSenhaMascarada);
     TConfigMqtt novo = LerSecao(j, atual);
     if (mantemSenha) novo.Senha = atual.Senha;
     RecusarTopicoInvalido("Topico", novo.Topico);
-    SalvarConfigMqtt(novo);
+    SalvarConfigMqtt(contexto, novo);
     return Mensagem("Configuração do MQTT salva com sucesso.");
   });
 }
 
-RespostaApi TServiceController::GetService() {
-  return Consultar<TServiceResponse>(ConfigService);
+RespostaApi TServiceController::GetService(ContextoServico& contexto) {
+  return Consultar<TServiceResponse>(contexto.ConfigService);
 }
 
-RespostaApi TServiceController::CadastrarService(const std::string& corpo) {
-  return Cadastrar(corpo, [](const Json& j) {
-    SalvarConfigService(LerSecao(j, ConfigService.Copia()));
+RespostaApi TServiceController::CadastrarService(ContextoServico& contexto,
+                                                 const std::string& corpo) {
+  return Cadastrar(corpo, [&contexto](const Json& j) {
+    SalvarConfigService(contexto, LerSecao(j, contexto.ConfigService.Copia()));
     return Mensagem("Configuração do Service salva com sucesso.");
   });
 }
@@ -572,9 +579,9 @@ RespostaApi TConfiguracaoController::GetDescricao() {
                             {"campos", std::move(campos)}});
 }
 
-RespostaApi TConfiguracaoController::GetConfiguracao() {
+RespostaApi TConfiguracaoController::GetConfiguracao(ContextoServico& contexto) {
   try {
-    const TConfiguracao arquivo = LerConfiguracao(ArqConfigINI, Programa::Servico);
+    const TConfiguracao arquivo = LerConfiguracao(contexto.ArqConfigINI, Programa::Servico);
     Json documento = Json::object();
     ValoresDaSecao(documento, arquivo.Service);
     ValoresDaSecao(documento, arquivo.Balanca);
@@ -588,7 +595,8 @@ RespostaApi TConfiguracaoController::GetConfiguracao() {
 
 // Nothing is written unless every key passes; then the file is reloaded as a whole, as after a
 // configuration tool's save, and the answer tells where the service listens from now on.
-RespostaApi TConfiguracaoController::SalvarConfiguracao(const std::string& corpo,
+RespostaApi TConfiguracaoController::SalvarConfiguracao(ContextoServico& contexto,
+                                                        const std::string& corpo,
                                                         const std::function<void()>& recarregar) {
   const Json json = Json::parse(corpo, nullptr, false);
   if (json.is_discarded() || !json.is_object())
@@ -608,24 +616,24 @@ RespostaApi TConfiguracaoController::SalvarConfiguracao(const std::string& corpo
         400, {{"erro", "Há valores inválidos; nada foi gravado."}, {"campos", std::move(lista)}});
   }
   try {
-    GravarValores(valores);
+    GravarValores(contexto, valores);
     if (recarregar) recarregar();
   } catch (const std::exception& erro) {
     return Erro500(erro.what());
   }
-  const TConfigService servico = ConfigService.Copia();
+  const TConfigService servico = contexto.ConfigService.Copia();
   return RespostaJson(200, {{"mensagem", "Configuração salva; o serviço recarregou os parâmetros."},
-                            {"escutaAlterada", PortaServAlterada.load()},
+                            {"escutaAlterada", contexto.PortaServAlterada.load()},
                             {"porta", servico.Porta},
                             {"https", TlsLigado(servico)},
                             {"aplicarEmMs", servico.IntervaloVerificaBalanca}});
 }
 
-RespostaApi TMetricasController::GetMetricas() {
+RespostaApi TMetricasController::GetMetricas(ContextoServico& contexto) {
   const auto servidor = ServidorHTTP.Obter();
   return {200, kTipoMetricas,
-          MetricasDoServico().Texto(servidor ? servidor->RespostasPorRota()
-                                             : std::vector<RespostasDaRota>{})};
+          contexto.MetricasDoServico.Texto(
+              contexto, servidor ? servidor->RespostasPorRota() : std::vector<RespostasDaRota>{})};
 }
 
 namespace {
@@ -644,43 +652,59 @@ TratadorHttp Tratador(RespostaApi (*controlador)(const std::string&)) {
   };
 }
 
+TratadorHttp Tratador(ContextoServico& contexto, RespostaApi (*controlador)(ContextoServico&)) {
+  return [&contexto, controlador](const PedidoHttp&, RespostaHttp& resposta) {
+    RespostaApi r = controlador(contexto);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
+}
+
+TratadorHttp Tratador(ContextoServico& contexto,
+                      RespostaApi (*controlador)(ContextoServico&, const std::string&)) {
+  return [&contexto, controlador](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = controlador(contexto, pedido.Corpo);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
+}
+
 }  // namespace
 
-TratadoresApi TratadoresDoServico(std::function<void()> recarregar,
+TratadoresApi TratadoresDoServico(ContextoServico& contexto, std::function<void()> recarregar,
                                   std::function<std::optional<std::string>()> estadoMqtt) {
   TratadoresApi t;
-  t.GetEstadoMqtt = [estadoMqtt](const PedidoHttp&, RespostaHttp& resposta) {
-    RespostaApi r = TMqttController::GetEstado(estadoMqtt ? estadoMqtt() : std::nullopt);
+  t.Central = CentralEventos(contexto);
+  t.GetEstadoMqtt = [&contexto, estadoMqtt](const PedidoHttp&, RespostaHttp& resposta) {
+    RespostaApi r = TMqttController::GetEstado(contexto, estadoMqtt ? estadoMqtt() : std::nullopt);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
   t.ParamUpdate = [recarregar](const PedidoHttp&, RespostaHttp&) { recarregar(); };
-  t.SalvarConfiguracao = [recarregar](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = TConfiguracaoController::SalvarConfiguracao(pedido.Corpo, recarregar);
+  t.SalvarConfiguracao = [&contexto, recarregar](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TConfiguracaoController::SalvarConfiguracao(contexto, pedido.Corpo, recarregar);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
   t.GetPeso = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
     RespostaApi r = TPesoController::GetPeso(pedido.Desistencia);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
-  t.GetLeitura = Tratador(&TPesoController::GetLeitura);
+  t.GetLeitura = Tratador(contexto, &TPesoController::GetLeitura);
   t.GetPesoDetalhado = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
     RespostaApi r = TPesoController::GetPesoDetalhado(pedido.Desistencia);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
-  t.TestarWebhook = Tratador(&TWebhookController::TestarWebhook);
-  t.GetBalanca = Tratador(&TBalancaController::GetBalanca);
-  t.GetWebhook = Tratador(&TWebhookController::GetWebhook);
-  t.GetService = Tratador(&TServiceController::GetService);
-  t.GetMqtt = Tratador(&TMqttController::GetMqtt);
-  t.CadastrarMqtt = Tratador(&TMqttController::CadastrarMqtt);
+  t.TestarWebhook = Tratador(contexto, &TWebhookController::TestarWebhook);
+  t.GetBalanca = Tratador(contexto, &TBalancaController::GetBalanca);
+  t.GetWebhook = Tratador(contexto, &TWebhookController::GetWebhook);
+  t.GetService = Tratador(contexto, &TServiceController::GetService);
+  t.GetMqtt = Tratador(contexto, &TMqttController::GetMqtt);
+  t.CadastrarMqtt = Tratador(contexto, &TMqttController::CadastrarMqtt);
   t.EnviarPrecoKg = Tratador(&TOperadorBalancaController::EnviarPrecoKg);
   t.EnviarComando = Tratador(&TOperadorBalancaController::EnviarComando);
-  t.CadastrarBalanca = Tratador(&TBalancaController::CadastrarBalanca);
-  t.CadastrarWebhook = Tratador(&TWebhookController::CadastrarWebhook);
-  t.CadastrarService = Tratador(&TServiceController::CadastrarService);
-  t.GetMetricas = Tratador(&TMetricasController::GetMetricas);
+  t.CadastrarBalanca = Tratador(contexto, &TBalancaController::CadastrarBalanca);
+  t.CadastrarWebhook = Tratador(contexto, &TWebhookController::CadastrarWebhook);
+  t.CadastrarService = Tratador(contexto, &TServiceController::CadastrarService);
+  t.GetMetricas = Tratador(contexto, &TMetricasController::GetMetricas);
   t.GetDescricaoConfiguracao = Tratador(&TConfiguracaoController::GetDescricao);
-  t.GetConfiguracao = Tratador(&TConfiguracaoController::GetConfiguracao);
+  t.GetConfiguracao = Tratador(contexto, &TConfiguracaoController::GetConfiguracao);
   return t;
 }
 

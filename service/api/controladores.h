@@ -7,6 +7,7 @@
 #include <string>
 
 #include "service/api/rotas_api.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/respostas.h"
 
 namespace tarvex {
@@ -23,15 +24,15 @@ struct TPesoController {
   static RespostaApi GetPeso(std::stop_token desistencia = {});
   // The reading with its facts, always 200: from the hub when a monitor read the scale within
   // its interval, otherwise one read of the scale.
-  static RespostaApi GetLeitura();
+  static RespostaApi GetLeitura(ContextoServico& contexto);
   // A read as GET /api/v1/peso makes it, with the code, its text, and the bytes of the exchange
   // with the scale, readable: for a person trying the scale out.
   static RespostaApi GetPesoDetalhado(std::stop_token desistencia = {});
 };
 
 struct TBalancaController {
-  static RespostaApi GetBalanca();
-  static RespostaApi CadastrarBalanca(const std::string& corpo);
+  static RespostaApi GetBalanca(ContextoServico& contexto);
+  static RespostaApi CadastrarBalanca(ContextoServico& contexto, const std::string& corpo);
 };
 
 // What a point of sale asks of the scale besides the weight: a price on its display, a command.
@@ -41,22 +42,22 @@ struct TOperadorBalancaController {
 };
 
 struct TWebhookController {
-  static RespostaApi GetWebhook();
+  static RespostaApi GetWebhook(ContextoServico& contexto);
   // The webhook's probe (one POST to TesteAPI), answered with what the webhook did.
-  static RespostaApi TestarWebhook();
-  static RespostaApi CadastrarWebhook(const std::string& corpo);
+  static RespostaApi TestarWebhook(ContextoServico& contexto);
+  static RespostaApi CadastrarWebhook(ContextoServico& contexto, const std::string& corpo);
 };
 
 struct TMqttController {
-  static RespostaApi GetMqtt();
+  static RespostaApi GetMqtt(ContextoServico& contexto);
   // `estado`: the publisher's session, or nothing when no broker is set.
-  static RespostaApi GetEstado(const std::optional<std::string>& estado);
-  static RespostaApi CadastrarMqtt(const std::string& corpo);
+  static RespostaApi GetEstado(ContextoServico& contexto, const std::optional<std::string>& estado);
+  static RespostaApi CadastrarMqtt(ContextoServico& contexto, const std::string& corpo);
 };
 
 struct TServiceController {
-  static RespostaApi GetService();
-  static RespostaApi CadastrarService(const std::string& corpo);
+  static RespostaApi GetService(ContextoServico& contexto);
+  static RespostaApi CadastrarService(ContextoServico& contexto, const std::string& corpo);
 };
 
 // config.ini as the console sets it up: the description of its keys (built from the rows of
@@ -64,20 +65,20 @@ struct TServiceController {
 // reload a configuration tool asks for after writing the file.
 struct TConfiguracaoController {
   static RespostaApi GetDescricao();
-  static RespostaApi GetConfiguracao();
-  static RespostaApi SalvarConfiguracao(const std::string& corpo,
+  static RespostaApi GetConfiguracao(ContextoServico& contexto);
+  static RespostaApi SalvarConfiguracao(ContextoServico& contexto, const std::string& corpo,
                                         const std::function<void()>& recarregar);
 };
 
 // The service's counters and the process's figures for a monitoring system (Prometheus).
 struct TMetricasController {
-  static RespostaApi GetMetricas();
+  static RespostaApi GetMetricas(ContextoServico& contexto);
 };
 
 // The routes of the API bound to these controllers and to `recarregar`, the application's reload
 // of config.ini.
 // `estadoMqtt` tells the MQTT session's state; none (or no publisher): "desligado".
-TratadoresApi TratadoresDoServico(std::function<void()> recarregar,
+TratadoresApi TratadoresDoServico(ContextoServico& contexto, std::function<void()> recarregar,
                                   std::function<std::optional<std::string>()> estadoMqtt = {});
 
 }  // namespace tarvex

@@ -468,7 +468,7 @@ void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
     servidor.Registrar(rota.Metodo, rota.Caminho, std::move(rota.Tratador),
                        std::move(rota.Operacao), rota.Modo);
   }
-  if (auto central = CentralEventos()) {
+  if (auto central = tratadores.Central) {
     servidor.RegistrarFluxo("/api/v1/peso/eventos", std::move(central), OperacaoEventos());
     servidor.Registrar("GET", "/monitor", ResponderMonitor,
                        OperacaoPagina("Página do Peso ao Vivo",

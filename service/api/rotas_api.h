@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/http/servidor_http.h"
+#include "service/nucleo/central_leituras.h"
 
 namespace tarvex {
 
@@ -27,6 +28,8 @@ struct TratadoresApi {
   TratadorHttp TestarWebhook;
   // Set by the application, which holds the MQTT publisher.
   TratadorHttp GetEstadoMqtt;
+  // The hub the live stream follows; without one, neither the stream nor its pages are served.
+  std::shared_ptr<CentralLeituras> Central;
 };
 
 // The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.

@@ -25,17 +25,18 @@ void Aplicar(std::function<void()> AplicacaoDoSalvamento::*secao) {
 }
 
 template <class R>
-void GravarNoArquivo(const R& registro) {
-  ArquivoIni ini(ArqConfigINI);
+void GravarNoArquivo(const ContextoServico& contexto, const R& registro) {
+  ArquivoIni ini(contexto.ArqConfigINI);
   GravarSecao(ini, registro, Programa::Servico);
   ini.Salvar();
 }
 
 // The file first; the running record takes the request's fields only once the file holds them.
 template <class R, class Extra>
-void GravarEAplicar(Compartilhado<R>& registro, const R& novo, Extra&& extra) {
+void GravarEAplicar(const ContextoServico& contexto, Compartilhado<R>& registro, const R& novo,
+                    Extra&& extra) {
   std::lock_guard trava(mutexArquivo);
-  GravarNoArquivo(novo);
+  GravarNoArquivo(contexto, novo);
   registro.Alterar([&](R& r) {
     for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Post))
       DefinirValor(r, campo->Campo, ValorDe(novo, campo->Campo));
@@ -44,17 +45,22 @@ void GravarEAplicar(Compartilhado<R>& registro, const R& novo, Extra&& extra) {
 }
 
 template <class R>
-void GravarEAplicar(Compartilhado<R>& registro, const R& novo) {
-  GravarEAplicar(registro, novo, [](R&) {});
+void GravarEAplicar(const ContextoServico& contexto, Compartilhado<R>& registro, const R& novo) {
+  GravarEAplicar(contexto, registro, novo, [](R&) {});
 }
 
 // Lifts the save's own pause however the save ends; an operator's pause, or another save's,
 // holds on.
 struct PausaDoServico {
-  PausaDoServico() { IniciarPausaDeSalvamento(); }
-  ~PausaDoServico() { EncerrarPausaDeSalvamento(); }
+  explicit PausaDoServico(ContextoServico& contexto) : contexto_(contexto) {
+    IniciarPausaDeSalvamento(contexto_);
+  }
+  ~PausaDoServico() { EncerrarPausaDeSalvamento(contexto_); }
   PausaDoServico(const PausaDoServico&) = delete;
   PausaDoServico& operator=(const PausaDoServico&) = delete;
+
+ private:
+  ContextoServico& contexto_;
 };
 
 }  // namespace
@@ -63,44 +69,44 @@ void DefinirAplicacaoDoSalvamento(AplicacaoDoSalvamento aplicacao) {
   Aplicacao.Definir(std::move(aplicacao));
 }
 
-void SalvarConfigBalanca(const TConfigBalanca& novo) {
-  PausaDoServico pausa;
-  GravarEAplicar(ConfigBalanca, novo, [&](TConfigBalanca& b) {
+void SalvarConfigBalanca(ContextoServico& contexto, const TConfigBalanca& novo) {
+  PausaDoServico pausa(contexto);
+  GravarEAplicar(contexto, contexto.ConfigBalanca, novo, [&](TConfigBalanca& b) {
     b.PortaOld = novo.PortaOld;
     AtualizarCharTerminator(b);
   });
   if (auto balanca = BalancaService.Obter()) {
     balanca->TestarPortaBalanca();
     // A search for the port may have found another one, or none: that port is the one kept.
-    if (const std::string porta = ConfigBalanca.Copia().Porta; porta != novo.Porta) {
+    if (const std::string porta = contexto.ConfigBalanca.Copia().Porta; porta != novo.Porta) {
       TConfigBalanca comPorta = novo;
       comPorta.Porta = porta;
       std::lock_guard trava(mutexArquivo);
-      GravarNoArquivo(comPorta);
+      GravarNoArquivo(contexto, comPorta);
     }
   }
   Aplicar(&AplicacaoDoSalvamento::Balanca);
 }
 
-void SalvarConfigWebHook(const TConfigWebHook& novo) {
-  GravarEAplicar(ConfigWebHook, novo);
+void SalvarConfigWebHook(ContextoServico& contexto, const TConfigWebHook& novo) {
+  GravarEAplicar(contexto, contexto.ConfigWebHook, novo);
   Aplicar(&AplicacaoDoSalvamento::WebHook);
 }
 
-void SalvarConfigMqtt(const TConfigMqtt& novo) {
-  GravarEAplicar(ConfigMqtt, novo);
+void SalvarConfigMqtt(ContextoServico& contexto, const TConfigMqtt& novo) {
+  GravarEAplicar(contexto, contexto.ConfigMqtt, novo);
   Aplicar(&AplicacaoDoSalvamento::Mqtt);
 }
 
-void SalvarConfigService(const TConfigService& novo) {
-  GravarEAplicar(ConfigService, novo);
-  AtualizarDestinoLog();
+void SalvarConfigService(ContextoServico& contexto, const TConfigService& novo) {
+  GravarEAplicar(contexto, contexto.ConfigService, novo);
+  AtualizarDestinoLog(contexto);
   Aplicar(&AplicacaoDoSalvamento::Service);
 }
 
-void GravarValores(const std::vector<ValorDaChave>& valores) {
+void GravarValores(const ContextoServico& contexto, const std::vector<ValorDaChave>& valores) {
   std::lock_guard trava(mutexArquivo);
-  ArquivoIni ini(ArqConfigINI);
+  ArquivoIni ini(contexto.ArqConfigINI);
   for (const ValorDaChave& v : valores) EscreverValor(ini, v.Secao, v.Chave, v.Valor);
   ini.Salvar();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/configuracao.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
@@ -22,10 +23,10 @@ void DefinirAplicacaoDoSalvamento(AplicacaoDoSalvamento aplicacao);
 // file holds it makes the running service follow it: a write that fails (ErroIni; ErroValorIni
 // for a value the file cannot hold) leaves both the file and the running configuration as they
 // were. The fields a POST of the section carries are taken from `novo`; the run-time fields stay.
-void SalvarConfigBalanca(const TConfigBalanca& novo);
-void SalvarConfigWebHook(const TConfigWebHook& novo);
-void SalvarConfigMqtt(const TConfigMqtt& novo);
-void SalvarConfigService(const TConfigService& novo);
+void SalvarConfigBalanca(ContextoServico& contexto, const TConfigBalanca& novo);
+void SalvarConfigWebHook(ContextoServico& contexto, const TConfigWebHook& novo);
+void SalvarConfigMqtt(ContextoServico& contexto, const TConfigMqtt& novo);
+void SalvarConfigService(ContextoServico& contexto, const TConfigService& novo);
 
 // One key of config.ini with the value to write there.
 struct ValorDaChave {
@@ -36,6 +37,6 @@ struct ValorDaChave {
 // Writes the keys into config.ini in one replacement of the file, as a person editing it would;
 // the running service follows only when the file is reloaded. A refused write (ErroIni) leaves
 // the file as it was.
-void GravarValores(const std::vector<ValorDaChave>& valores);
+void GravarValores(const ContextoServico& contexto, const std::vector<ValorDaChave>& valores);
 
 }  // namespace tarvex

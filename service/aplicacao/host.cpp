@@ -37,21 +37,22 @@ void MostrarAjuda() {
 }
 
 void ServicePause() {
-  PausarServico();
-  GravarLog("Serviço Pausado");
+  PausarServico(ContextoDoProcesso());
+  GravarLog(ContextoDoProcesso(), "Serviço Pausado");
 }
 
 void ServiceContinue() {
-  ContinuarServico();
-  GravarLog("Serviço Continue");
+  ContinuarServico(ContextoDoProcesso());
+  GravarLog(ContextoDoProcesso(), "Serviço Continue");
 }
 
 void ServiceReload() {
-  GravarLog("Serviço Reload: config.ini relido (SIGHUP)");
+  GravarLog(ContextoDoProcesso(), "Serviço Reload: config.ini relido (SIGHUP)");
   try {
     RecarregarParametros();
   } catch (const std::exception& erro) {
-    GravarLog(std::string("Erro ao recarregar a configuração: ") + erro.what());
+    GravarLog(ContextoDoProcesso(),
+              std::string("Erro ao recarregar a configuração: ") + erro.what());
   }
 }
 
@@ -60,25 +61,25 @@ bool ServiceStart() {
     // An instance of the packaged unit names itself (--nome), so two scales' texts differ.
     if (Aparar(NomeServico).empty()) NomeServico = kNomeUnidade;
     IniciarServico();
-    GravarLog("Serviço Start");
+    GravarLog(ContextoDoProcesso(), "Serviço Start");
     NotificarPronto();
-    IniciarBatimento();
+    IniciarBatimento(ContextoDoProcesso());
     return true;
   } catch (const std::exception& erro) {
-    GravarLog(std::string("Erro ao iniciar serviço: ") + erro.what());
+    GravarLog(ContextoDoProcesso(), std::string("Erro ao iniciar serviço: ") + erro.what());
     return false;
   }
 }
 
 bool ServiceStop() {
   try {
-    GravarLog("Serviço Stop");
+    GravarLog(ContextoDoProcesso(), "Serviço Stop");
     NotificarParada();
     PararBatimento();
     Finalizar();
     return true;
   } catch (const std::exception& erro) {
-    GravarLog(std::string("Erro ao parar serviço: ") + erro.what());
+    GravarLog(ContextoDoProcesso(), std::string("Erro ao parar serviço: ") + erro.what());
     return false;
   }
 }

@@ -34,17 +34,6 @@
 
 namespace tarvex {
 
-std::string DirExe;
-std::string DirLogs;
-std::string ArqConfigINI;
-std::string NomeServico;
-std::string DirConfigurado;
-
-std::atomic<bool> ServicoPausado{false};
-std::atomic<bool> LeituraEmAndamento{false};
-std::atomic<int> PortaServRun{0};
-std::atomic<bool> PortaServAlterada{false};
-
 namespace {
 
 // Reads for the live stream's subscribers while nothing else feeds the hub.
@@ -64,7 +53,7 @@ std::string SimNao(bool valor) {
 }
 
 void Detalhe(const std::string& texto) {
-  GravarLog("  " + texto);
+  GravarLog(ContextoDoProcesso(), "  " + texto);
 }
 
 bool EmBranco(const std::string& texto) {
@@ -90,7 +79,7 @@ std::string TextoNoRelatorio(const ValorConfig& valor, int casasDecimais) {
 
 template <class R>
 void ExibirSecao(const R& registro) {
-  GravarLog(Descricao<R>().TituloRelatorio);
+  GravarLog(ContextoDoProcesso(), Descricao<R>().TituloRelatorio);
   for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Relatorio)) {
     if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
     const ValorConfig valor = ValorDe(registro, campo->Campo);
@@ -108,38 +97,42 @@ void ExibirDetalhes(const TConfigService& s, const TConfigBalanca& b, const TCon
   ExibirSecao(w);
   // MQTT is optional: the report names it only once a broker is set.
   if (const TConfigMqtt m = ConfigMqtt.Copia(); !m.Servidor.empty()) ExibirSecao(m);
-  GravarLog(kAsteriscos);
+  GravarLog(ContextoDoProcesso(), kAsteriscos);
 }
 
 void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TConfigWebHook& w) {
   bool semPorta = s.Porta <= 0, semModelo = b.Modelo <= 0, semPortaBalanca = EmBranco(b.Porta);
   bool semURL = EmBranco(w.URL), semEndpoint = EmBranco(w.EndpointEnvioPeso);
   if (!(semPorta || semModelo || semPortaBalanca || semURL || semEndpoint)) return;
-  GravarLog(
-      "**********CONFIGURAÇÕES ESSENCIAIS AUSENTES - O SERVIÇO PODE NÃO FUNCIONAR "
-      "CORRETAMENTE*********");
-  GravarLog(kHifens);
+  GravarLog(ContextoDoProcesso(),
+            "**********CONFIGURAÇÕES ESSENCIAIS AUSENTES - O SERVIÇO PODE NÃO FUNCIONAR "
+            "CORRETAMENTE*********");
+  GravarLog(ContextoDoProcesso(), kHifens);
   if (semPorta)
-    GravarLog(
-        "ERRO: A Porta do serviço não foi definida. Defina um valor válido para permitir a "
-        "comunicação.");
+    GravarLog(ContextoDoProcesso(),
+              "ERRO: A Porta do serviço não foi definida. Defina um valor válido para permitir a "
+              "comunicação.");
   if (semModelo)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: Nenhum Modelo de balança foi configurado. O serviço não conseguirá se comunicar com "
         "a balança.");
   if (semPortaBalanca)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: Nenhuma Porta de balança foi configurado. O serviço não conseguirá se comunicar com "
         "a balança.");
   if (semURL)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: A URL do WebHook para envio de peso não foi configurada. O monitoramento não será "
         "funcional.");
   if (semEndpoint)
     GravarLog(
+        ContextoDoProcesso(),
         "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada. O monitoramento não "
         "será funcional.");
-  GravarLog(kAsteriscos);
+  GravarLog(ContextoDoProcesso(), kAsteriscos);
 }
 
 // A new file is created for its owner alone; one made earlier, or by hand, may still give its
@@ -147,10 +140,11 @@ void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TCon
 void AvisarSegredoExposto(const TConfigService& s, const TConfigWebHook& w) {
   if (s.TokenAPI.empty() && w.Token.empty()) return;
   if (!LegivelPorTodos(ArqConfigINI)) return;
-  GravarLog("AVISO: " + ArqConfigINI +
-            " guarda tokens de acesso e pode ser lido por qualquer usuário desta máquina. "
-            "Para restringi-lo: chmod o-rwx " +
-            ArqConfigINI);
+  GravarLog(ContextoDoProcesso(),
+            "AVISO: " + ArqConfigINI +
+                " guarda tokens de acesso e pode ser lido por qualquer usuário desta máquina. "
+                "Para restringi-lo: chmod o-rwx " +
+                ArqConfigINI);
 }
 
 // Where a browser on this machine reaches the page: https once TLS is on, and the listen address
@@ -217,15 +211,19 @@ void LigarAplicacaoDoSalvamento() {
 
 void Inicializar() {
   LigarAplicacaoDoSalvamento();
-  CriarConfigPadrao();
-  CarregarConfig();
-  CriarLogger();
+  CriarConfigPadrao(ContextoDoProcesso());
+  CarregarConfig(ContextoDoProcesso());
+  CriarLogger(ContextoDoProcesso());
   ExibirParametros(false);
   // Before the scale service, whose first connection is the first status the hub tells.
-  if (!CentralEventos()) DefinirCentralEventos(std::make_shared<CentralLeituras>());
+  if (!CentralEventos(ContextoDoProcesso()))
+    DefinirCentralEventos(ContextoDoProcesso(),
+                          std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca));
   CriarBalancaService();
   IniciarMonitorBalanca();
-  if (!Leitor) Leitor.Definir(std::make_shared<LeitorEventos>(CentralEventos()));
+  if (!Leitor)
+    Leitor.Definir(std::make_shared<LeitorEventos>(ContextoDoProcesso(),
+                                                   CentralEventos(ContextoDoProcesso())));
   AplicarMqtt();
   IniciarMonitorPeso();
 }
@@ -247,9 +245,10 @@ void AplicarMqtt() {
     // Destroyed here, on the caller's thread: it says "offline" and joins its thread.
     Mqtt.Retirar().reset();
   }
-  if (config.Servidor.empty() || !CentralEventos()) return;
+  if (config.Servidor.empty() || !CentralEventos(ContextoDoProcesso())) return;
   Mqtt.Definir(std::make_shared<PublicadorMqtt>(
-      config, base, CentralEventos(), [](bool preco, const std::string& corpo) {
+      ContextoDoProcesso(), config, base, CentralEventos(ContextoDoProcesso()),
+      [](bool preco, const std::string& corpo) {
         return preco ? TOperadorBalancaController::EnviarPrecoKg(corpo)
                      : TOperadorBalancaController::EnviarComando(corpo);
       }));
@@ -257,12 +256,13 @@ void AplicarMqtt() {
 
 void CriarBalancaService() {
   if (!BalancaService)
-    BalancaService.Definir(std::make_shared<TBalancaService>(SaidasParaWebhook()));
+    BalancaService.Definir(std::make_shared<TBalancaService>(
+        ContextoDoProcesso(), SaidasParaWebhook(ContextoDoProcesso())));
 }
 
 void IniciarMonitorBalanca() {
   if (MonitorBalanca) return;
-  auto monitor = std::make_shared<TMonitorBalancaThread>([] {
+  auto monitor = std::make_shared<TMonitorBalancaThread>(ContextoDoProcesso(), [] {
     if (PortaServAlterada) VerificarPortaServidor();
   });
   MonitorBalanca.Definir(monitor);
@@ -278,9 +278,9 @@ void PararMonitorBalanca() {
 }
 
 void IniciarMonitorPeso() {
-  if (!MonitoramentoManualConfigurado() || MonitorPeso) return;
+  if (!MonitoramentoManualConfigurado(ContextoDoProcesso()) || MonitorPeso) return;
   Esperar(esperas::kInicioMonitorManual);
-  auto monitor = std::make_shared<TMonitorarPesoBalancaThread>();
+  auto monitor = std::make_shared<TMonitorarPesoBalancaThread>(ContextoDoProcesso());
   MonitorPeso.Definir(monitor);
   monitor->Start();
 }
@@ -295,15 +295,15 @@ void PararMonitorPeso() {
 }
 
 void AplicarMonitoramentoManual() {
-  if (MonitoramentoManualConfigurado())
+  if (MonitoramentoManualConfigurado(ContextoDoProcesso()))
     IniciarMonitorPeso();
   else
     PararMonitorPeso();
 }
 
 void RecarregarParametros() {
-  CarregarConfig();
-  AtualizarDestinoLog();
+  CarregarConfig(ContextoDoProcesso());
+  AtualizarDestinoLog(ContextoDoProcesso());
   if (auto balanca = BalancaService.Obter())
     balanca->ConectarBalanca({.Reconecta = true, .ConsisteConexao = true, .avisaAPI = true});
   AplicarMonitoramentoManual();
@@ -316,15 +316,15 @@ void IniciarServico() {
   try {
     DefinirCaminhos();
     Inicializar();
-    DefinirTratadoresApi(
-        TratadoresDoServico(RecarregarParametros, []() -> std::optional<std::string> {
-          const auto mqtt = Mqtt.Obter();
-          if (!mqtt) return std::nullopt;
-          return mqtt->Estado();
-        }));
+    DefinirTratadoresApi(TratadoresDoServico(ContextoDoProcesso(), RecarregarParametros,
+                                             []() -> std::optional<std::string> {
+                                               const auto mqtt = Mqtt.Obter();
+                                               if (!mqtt) return std::nullopt;
+                                               return mqtt->Estado();
+                                             }));
     StartServer(ConfigService.Copia().Porta);
   } catch (const std::exception& erro) {
-    GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());
+    GravarLog(ContextoDoProcesso(), std::string(typeid(erro).name()) + ": " + erro.what());
   }
 }
 
@@ -343,20 +343,21 @@ void ExibirParametros(bool atualizacao) {
   TConfigService s = ConfigService.Copia();
   TConfigBalanca b = ConfigBalanca.Copia();
   TConfigWebHook w = ConfigWebHook.Copia();
-  const BlocoDeLog bloco;
-  GravarLog(kAsteriscos);
-  GravarLog(atualizacao ? "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
+  const BlocoDeLog bloco(ContextoDoProcesso());
+  GravarLog(ContextoDoProcesso(), kAsteriscos);
+  GravarLog(ContextoDoProcesso(),
+            atualizacao ? "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
                           "ATUAL**************************"
                         : "****************************INÍCIO DO SERVIÇO - PARAMETRIZAÇÃO "
                           "ATUAL****************************");
-  GravarLog(kHifens);
+  GravarLog(ContextoDoProcesso(), kHifens);
   ExibirDetalhes(s, b, w);
   ExibirAusentes(s, b, w);
   AvisarSegredoExposto(s, w);
   if (s.Porta > 0) {
-    GravarLog("Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" + std::to_string(s.Porta) +
-              "//swagger/doc/html#/");
-    GravarLog(kAsteriscos);
+    GravarLog(ContextoDoProcesso(), "Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" +
+                                        std::to_string(s.Porta) + "//swagger/doc/html#/");
+    GravarLog(ContextoDoProcesso(), kAsteriscos);
   }
 }
 

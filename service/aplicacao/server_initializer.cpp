@@ -23,13 +23,13 @@ ConfiguracaoEscuta EscutaConfigurada(int porta) {
 }
 
 void EscreverFalha(const std::string& falha) {
-  const BlocoDeLog bloco;
+  const BlocoDeLog bloco(ContextoDoProcesso());
   const std::string asteriscos(62, '*');
-  GravarLog(asteriscos);
-  GravarLog("********FALHA - SERVIÇO SERÁ FINALIZADO POR ESTE ERRO*********");
-  GravarLog(std::string(62, '='));
-  GravarLog(falha);
-  GravarLog(asteriscos);
+  GravarLog(ContextoDoProcesso(), asteriscos);
+  GravarLog(ContextoDoProcesso(), "********FALHA - SERVIÇO SERÁ FINALIZADO POR ESTE ERRO*********");
+  GravarLog(ContextoDoProcesso(), std::string(62, '='));
+  GravarLog(ContextoDoProcesso(), falha);
+  GravarLog(ContextoDoProcesso(), asteriscos);
 }
 
 [[noreturn]] void Encerrar(const std::string& falha) {
@@ -60,8 +60,8 @@ void DesligarServidor(ServidorHttp& servidor, int porta) {
   EscutaEmUso.Definir(EscutaConfigurada(porta));
   PortaServRun = porta;
   PortaServAlterada = false;
-  GravarLog("Servidor HTTP desligado: a porta " + std::to_string(porta) +
-            " não é válida e nenhuma porta será escutada.");
+  GravarLog(ContextoDoProcesso(), "Servidor HTTP desligado: a porta " + std::to_string(porta) +
+                                      " não é válida e nenhuma porta será escutada.");
 }
 
 // For whoever started the service by hand: said once, on stdout, once the port listens.
@@ -96,7 +96,8 @@ std::string EnderecoLocal(const ConfiguracaoEscuta& escuta) {
 void StartServer(int porta) {
   auto servidor = ServidorHTTP.Obter();
   if (!servidor) {
-    servidor = std::make_shared<ServidorHttp>();
+    servidor = std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(),
+                                              LimitesConexao{}, &ContextoDoProcesso());
     ServidorHTTP.Definir(servidor);
   }
   if (porta <= 0) return;
@@ -130,7 +131,7 @@ void IniciarServidor(int porta) {
     Encerrar("Falha ao iniciar o servidor: " + std::string(erro.what()) +
              " O serviço será encerrado.");
   } catch (const std::exception& erro) {
-    GravarLog(std::string(typeid(erro).name()) + ": " + erro.what());
+    GravarLog(ContextoDoProcesso(), std::string(typeid(erro).name()) + ": " + erro.what());
   }
 }
 

@@ -29,9 +29,9 @@ void Dormir(int milissegundos) {
   if (milissegundos > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milissegundos));
 }
 
-void DefinirStatus(const char* status) {
-  ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Status = status; });
-  PublicarStatus(status);
+void DefinirStatus(ContextoServico& contexto, const char* status) {
+  contexto.ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Status = status; });
+  PublicarStatus(contexto, status);
 }
 
 std::string Peso3(double peso) {
@@ -57,17 +57,19 @@ std::string MensagemDeErroAoConectar(const std::string& erro) {
 // Keeps LeituraEmAndamento up while any weight request is running or waiting for the scale.
 class LeituraEmCurso {
  public:
-  explicit LeituraEmCurso(std::atomic<int>& contador) : contador_(contador) {
-    if (++contador_ == 1) LeituraEmAndamento = true;
+  LeituraEmCurso(std::atomic<int>& contador, std::atomic<bool>& emAndamento)
+      : contador_(contador), emAndamento_(emAndamento) {
+    if (++contador_ == 1) emAndamento_ = true;
   }
   ~LeituraEmCurso() {
-    if (--contador_ == 0) LeituraEmAndamento = false;
+    if (--contador_ == 0) emAndamento_ = false;
   }
   LeituraEmCurso(const LeituraEmCurso&) = delete;
   LeituraEmCurso& operator=(const LeituraEmCurso&) = delete;
 
  private:
   std::atomic<int>& contador_;
+  std::atomic<bool>& emAndamento_;
 };
 
 double PesoLido(const std::optional<Leitura>& lida) {
@@ -97,8 +99,8 @@ bool TravaComPrazo::try_lock_for(std::chrono::milliseconds espera) {
   return true;
 }
 
-TBalancaService::TBalancaService(SaidasDaBalanca saidas)
-    : FSaidas(std::move(saidas)), FBalanca(std::make_unique<TTvxBAL>()) {
+TBalancaService::TBalancaService(ContextoServico& contexto, SaidasDaBalanca saidas)
+    : contexto_(contexto), FSaidas(std::move(saidas)), FBalanca(std::make_unique<TTvxBAL>()) {
   ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true});
 }
 
@@ -113,16 +115,17 @@ void TBalancaService::EnviarAvisos(const Avisos& avisos) const {
 }
 
 void TBalancaService::Pausar() const {
-  Dormir(ConfigBalanca.Copia().IntervaloTentativasLeitura);
+  Dormir(contexto_.ConfigBalanca.Copia().IntervaloTentativasLeitura);
 }
 
 void TBalancaService::Pausar(const std::stop_token& desistencia) const {
   std::mutex mutex;
   std::condition_variable_any sinal;
   std::unique_lock trava(mutex);
-  sinal.wait_for(trava, desistencia,
-                 std::chrono::milliseconds(ConfigBalanca.Copia().IntervaloTentativasLeitura),
-                 [] { return false; });
+  sinal.wait_for(
+      trava, desistencia,
+      std::chrono::milliseconds(contexto_.ConfigBalanca.Copia().IntervaloTentativasLeitura),
+      [] { return false; });
 }
 
 bool TBalancaService::ConectarBalanca(const OpcoesConexao& opcoes) {
@@ -141,7 +144,7 @@ bool TBalancaService::ConectarTravado(const OpcoesConexao& opcoes, Avisos& aviso
     if (!opcoes.Reconecta) return true;
     DesconectarTravado();
   }
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   if (config.Modelo <= 0 || config.Porta.empty()) return false;
   try {
     PrepararComponente(config);
@@ -166,7 +169,7 @@ void TBalancaService::PrepararComponente(const TConfigBalanca& config) {
   device.Baud(config.BaudRate);
   FBalanca->Porta(config.Porta);
   FBalanca->MonitorarBalanca(
-      ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
+      contexto_.ConfigService.Copia().MonitorarBalancaManual ? false : config.MonitorarBalanca);
   FBalanca->Intervalo(config.IntervaloMonitorarMs);
   FBalanca->LeituraRapida(config.LeituraRapida);
   AtualizarNomeLogTravado();
@@ -178,19 +181,19 @@ bool TBalancaService::RegistrarConexao(const OpcoesConexao& opcoes, Avisos& avis
   if (FBalanca->Ativo()) {
     std::string mensagem = "BALANÇA: Serviço conectado com a porta: " + porta +
                            ". Porta onde a balança está configurada!";
-    GravarLog(mensagem);
-    DefinirStatus(kConectado);
-    MetricasDoServico().ContarConexao(true);
+    GravarLog(contexto_, mensagem);
+    DefinirStatus(contexto_, kConectado);
+    contexto_.MetricasDoServico.ContarConexao(true);
     if (opcoes.avisaAPI) avisos.push_back(mensagem);
     return true;
   }
   std::string mensagem = "Erro ao conectar à balança com a porta: " + porta +
                          ". Verifique se a balança está ligada e conectada com o computador! - "
                          "Serviço está tentando reconectar com a balança...";
-  DefinirStatus(kDesconectado);
-  MetricasDoServico().ContarConexao(false);
+  DefinirStatus(contexto_, kDesconectado);
+  contexto_.MetricasDoServico.ContarConexao(false);
   if (opcoes.avisaAPI) avisos.push_back(mensagem);
-  if (!opcoes.ignoraLogErro) GravarLog(mensagem);
+  if (!opcoes.ignoraLogErro) GravarLog(contexto_, mensagem);
   return false;
 }
 
@@ -198,11 +201,11 @@ void TBalancaService::RegistrarFalhaAoAbrir(const std::string& erro, const Opcoe
                                             Avisos& avisos) {
   // The scale did not open: whoever asks (the API, the webhook) is told so, rather than keep an
   // empty or stale status.
-  DefinirStatus(kDesconectado);
-  MetricasDoServico().ContarConexao(false);
+  DefinirStatus(contexto_, kDesconectado);
+  contexto_.MetricasDoServico.ContarConexao(false);
   if (opcoes.ignoraLogErro) return;
   std::string mensagem = MensagemDeErroAoConectar(erro);
-  GravarLog(mensagem);
+  GravarLog(contexto_, mensagem);
   if (opcoes.avisaAPI) avisos.push_back(mensagem);
 }
 
@@ -212,7 +215,7 @@ bool TBalancaService::DesconectarBalanca() {
 }
 
 bool TBalancaService::DesconectarTravado() {
-  DefinirStatus(kDesconectado);
+  DefinirStatus(contexto_, kDesconectado);
   if (!FBalanca->Ativo()) return false;
   FBalanca->Desativar();
   return true;
@@ -228,11 +231,11 @@ void TBalancaService::AtualizarNomeLog() {
 }
 
 void TBalancaService::AtualizarNomeLogTravado() {
-  if (!ConfigBalanca.Copia().AtivarLogTxt) {
+  if (!contexto_.ConfigBalanca.Copia().AtivarLogTxt) {
     FBalanca->ArqLOG("");
     return;
   }
-  FBalanca->ArqLOG(DirLogs + FormatarDataHora("yyyymmdd", Agora(), RegionalAtual()) +
+  FBalanca->ArqLOG(contexto_.DirLogs + FormatarDataHora("yyyymmdd", Agora(), RegionalAtual()) +
                    "_Balanca.log");
 }
 
@@ -246,14 +249,14 @@ void TBalancaService::ConfigurarEventoLePeso() {
 
 double TBalancaService::LerPeso(const std::string& ClassNameGet, bool IgnoredLog,
                                 std::stop_token desistencia) {
-  LeituraEmCurso leitura(FLeiturasEmCurso);
+  LeituraEmCurso leitura(FLeiturasEmCurso, contexto_.LeituraEmAndamento);
   std::lock_guard trava(FTroca);
   if (desistencia.stop_requested()) return kSemLeitura;
   return LerPesoTravado(ClassNameGet, IgnoredLog, desistencia);
 }
 
 TBalancaService::PesoComTroca TBalancaService::LerPesoComTroca(std::stop_token desistencia) {
-  LeituraEmCurso leitura(FLeiturasEmCurso);
+  LeituraEmCurso leitura(FLeiturasEmCurso, contexto_.LeituraEmAndamento);
   std::lock_guard trava(FTroca);
   if (desistencia.stop_requested()) return {kSemLeitura, {}, {}};
   const double peso = LerPesoTravado("TPesoController", true, desistencia);
@@ -270,7 +273,7 @@ double TBalancaService::LerPesoTravado(const std::string& ClassNameGet, bool Ign
 }
 
 std::optional<Leitura> TBalancaService::LerLeitura(std::chrono::milliseconds espera) {
-  LeituraEmCurso leitura(FLeiturasEmCurso);
+  LeituraEmCurso leitura(FLeiturasEmCurso, contexto_.LeituraEmAndamento);
   std::unique_lock trava(FTroca, std::defer_lock);
   if (!trava.try_lock_for(espera)) return std::nullopt;
   return LerTravado({.tentativaUnica = true, .pausaAposFalha = false});
@@ -280,10 +283,10 @@ std::optional<Leitura> TBalancaService::LerTravado(const PoliticaLeitura& politi
                                                    const std::stop_token& desistencia) {
   if (politica.exigeBalancaAberta && !FBalanca->Ativo()) return std::nullopt;
   auto log = [&](RelatoLeitura nivel, const std::string& texto) {
-    if (politica.relato >= nivel) GravarLog(texto);
+    if (politica.relato >= nivel) GravarLog(contexto_, texto);
   };
   const bool monitorava = politica.suspendeMonitoramento && SuspenderMonitoramento();
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   const int tentativas = politica.tentativaUnica ? 1 : config.QtdTentativasLeituraErro;
   double resultado = kSemLeitura;
   bool lido = false;
@@ -359,11 +362,11 @@ std::optional<Leitura> TBalancaService::ConcluirLeitura(const PoliticaLeitura& p
                              ++FFalhasEventos < config.QtdTentativasLeituraErro;
   if (!faltaTolerada) {
     if (politica.toleraFalhasSeguidas) FFalhasEventos = 0;
-    lida = PublicarPeso(resultado);
+    lida = PublicarPeso(contexto_, resultado);
     if (resultado == kSemLeitura)
       DesconectarTravado();
     else if (politica.registraOcupacao)
-      RegistrarOcupacao(resultado);
+      RegistrarOcupacao(contexto_, resultado);
   }
   if (politica.suspendeMonitoramento) {
     FBalanca->MonitorarBalanca(monitorava);
@@ -379,15 +382,16 @@ double TBalancaService::LerDaBalanca(int MillisecTimeOut) {
     peso = FBalanca->LePeso(MillisecTimeOut);
   } catch (...) {
     // Counted as the no-reading code, which is what the callers make of an error.
-    MetricasDoServico().ContarLeitura(kSemLeitura, std::chrono::steady_clock::now() - inicio);
+    contexto_.MetricasDoServico.ContarLeitura(kSemLeitura,
+                                              std::chrono::steady_clock::now() - inicio);
     throw;
   }
-  MetricasDoServico().ContarLeitura(peso, std::chrono::steady_clock::now() - inicio);
+  contexto_.MetricasDoServico.ContarLeitura(peso, std::chrono::steady_clock::now() - inicio);
   return peso;
 }
 
 void TBalancaService::AvisarZeroSemTerminador(const std::string& terminadorConfigurado) {
-  MetricasDoServico().ContarZeroSemTerminador();
+  contexto_.MetricasDoServico.ContarZeroSemTerminador();
   const std::string& resposta = FBalanca->UltimaResposta();
   const std::string ultimo =
       resposta.empty() ? "nenhum"
@@ -395,10 +399,11 @@ void TBalancaService::AvisarZeroSemTerminador(const std::string& terminadorConfi
   const std::string aviso = terminadorConfigurado + " " + ultimo;
   if (aviso == FZeroSemTerminadorAvisado) return;
   FZeroSemTerminadorAvisado = aviso;
-  GravarLog("BALANÇA: Zero não confirmado: a resposta da balança termina com o caractere " +
-            ultimo + ", não com o CaracterTerminator " + terminadorConfigurado +
-            ". Sem ele o monitor não envia \"livre\": ajuste CaracterTerminator=" + ultimo +
-            " em [Balanca]");
+  GravarLog(contexto_,
+            "BALANÇA: Zero não confirmado: a resposta da balança termina com o caractere " +
+                ultimo + ", não com o CaracterTerminator " + terminadorConfigurado +
+                ". Sem ele o monitor não envia \"livre\": ajuste CaracterTerminator=" + ultimo +
+                " em [Balanca]");
 }
 
 double TBalancaService::LerPesoMonitora(const std::string& ClassNameGet, bool IgnoredLog) {
@@ -434,11 +439,11 @@ std::optional<double> TBalancaService::LerPesoEventos() {
 void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
   if (FEncerrando) return;
   if (Resposta.empty()) {
-    GravarLog("Erro: Resposta da balança vazia.");
+    GravarLog(contexto_, "Erro: Resposta da balança vazia.");
     return;
   }
   if (Maiusculas(Resposta).find("ERRO") != std::string::npos) {
-    GravarLog("Erro reportado pela balança: " + Resposta);
+    GravarLog(contexto_, "Erro reportado pela balança: " + Resposta);
     std::lock_guard trava(FTroca);
     DesconectarTravado();
     Pausar();
@@ -446,17 +451,17 @@ void TBalancaService::AoLerPeso(double Peso, const std::string& Resposta) {
     ConectarTravado({}, semAvisos);
     return;
   }
-  PublicarPeso(Peso);
-  if (FBalanca->MonitorarBalanca() && !ConfigService.Copia().MonitorarBalancaManual &&
-      Peso > ConfigBalanca.Copia().PesoMinimoEnvioKG) {
+  PublicarPeso(contexto_, Peso);
+  if (FBalanca->MonitorarBalanca() && !contexto_.ConfigService.Copia().MonitorarBalancaManual &&
+      Peso > contexto_.ConfigBalanca.Copia().PesoMinimoEnvioKG) {
     if (FSaidas.AvisarPeso) FSaidas.AvisarPeso(Peso);
-    GravarLog("Peso recebido: " + Peso3(Peso));
+    GravarLog(contexto_, "Peso recebido: " + Peso3(Peso));
   }
 }
 
 bool TBalancaService::TestarPortaBalanca() {
   std::lock_guard trava(FTroca);
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   Avisos semAvisos;
   if (!Aparar(config.Porta).empty())
     return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
@@ -470,21 +475,21 @@ bool TBalancaService::ProcurarPortaBalanca() {
   FBalanca->Device().AcharPortasSeriais(portas, 64);
   Avisos semAvisos;
   auto tentar = [&](const std::string& porta) {
-    ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Porta = porta; });
+    contexto_.ConfigBalanca.Alterar([&](TConfigBalanca& b) { b.Porta = porta; });
     return ConectarTravado({.Reconecta = true, .ConsisteConexao = true}, semAvisos);
   };
   for (const auto& porta : portas)
     if (tentar(porta)) return true;
-  std::string portaOld = ConfigBalanca.Copia().PortaOld;
+  std::string portaOld = contexto_.ConfigBalanca.Copia().PortaOld;
   if (!Aparar(portaOld).empty() && tentar(portaOld)) return true;
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.Porta.clear(); });
+  contexto_.ConfigBalanca.Alterar([](TConfigBalanca& b) { b.Porta.clear(); });
   return false;
 }
 
 ResultadoEnvio TBalancaService::EnviarPrecoKg(std::int64_t aValor) {
   const std::string preco = FormatarNumero(static_cast<double>(aValor) / 10000, 2, RegionalAtual());
   return EnviarAoOperador("Preço/Kg " + preco, &Capacidades::preco, [&] {
-    return FBalanca->EnviarPrecoKg(aValor, ConfigBalanca.Copia().TimeOutLePeso);
+    return FBalanca->EnviarPrecoKg(aValor, contexto_.ConfigBalanca.Copia().TimeOutLePeso);
   });
 }
 
@@ -500,7 +505,7 @@ ResultadoEnvio TBalancaService::EnviarAoOperador(const std::string& oQue,
                                                  bool Capacidades::*capacidade,
                                                  const std::function<bool()>& enviar) {
   std::lock_guard trava(FTroca);
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   // Refused before the scale is touched: a model without it will never take it.
   const RegistroModelo& registro =
       RegistroDoModelo(ModeloDoOrdinal(config.Modelo).value_or(TTvxBALModelo::balNenhum));
@@ -513,24 +518,24 @@ ResultadoEnvio TBalancaService::EnviarAoOperador(const std::string& oQue,
             "Não foi possível conectar à balança na porta " + config.Porta + "."};
   try {
     if (enviar()) {
-      GravarLog(oQue + " enviado à balança.");
+      GravarLog(contexto_, oQue + " enviado à balança.");
       return {EnvioBalanca::Enviado, {}};
     }
-    GravarLog(oQue + " recusado pela balança.");
+    GravarLog(contexto_, oQue + " recusado pela balança.");
     return {EnvioBalanca::Recusado, "A balança recusou o " + oQue + "."};
   } catch (const ErroSemFuncionalidade& erro) {
     return {EnvioBalanca::SemFuncionalidade, erro.what()};
   } catch (const ErroTempoEsgotado& erro) {
     // Silence is no broken line: the scale stays open for the next exchange.
-    GravarLog(oQue + ": a balança não respondeu. " + erro.what());
+    GravarLog(contexto_, oQue + ": a balança não respondeu. " + erro.what());
     return {EnvioBalanca::SemResposta, "A balança não respondeu ao " + oQue + "."};
   } catch (const ErroDispositivo& erro) {
-    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    GravarLog(contexto_, "Erro ao enviar " + oQue + " à balança: " + erro.what());
     DesconectarTravado();
     return {EnvioBalanca::Inacessivel,
             "Falha na comunicação com a balança: " + std::string(erro.what())};
   } catch (const std::exception& erro) {
-    GravarLog("Erro ao enviar " + oQue + " à balança: " + erro.what());
+    GravarLog(contexto_, "Erro ao enviar " + oQue + " à balança: " + erro.what());
     return {EnvioBalanca::Falhou, erro.what()};
   }
 }

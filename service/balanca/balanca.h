@@ -15,6 +15,7 @@
 #include "base/configuracao.h"
 #include "scale/tvx_bal.h"
 #include "service/nucleo/compartilhado.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/respostas.h"
 
 namespace tarvex {
@@ -75,7 +76,7 @@ struct OpcoesConexao {
 
 class TBalancaService {
  public:
-  explicit TBalancaService(SaidasDaBalanca saidas = {});
+  explicit TBalancaService(ContextoServico& contexto, SaidasDaBalanca saidas = {});
   ~TBalancaService();
   TBalancaService(const TBalancaService&) = delete;
   TBalancaService& operator=(const TBalancaService&) = delete;
@@ -175,6 +176,7 @@ class TBalancaService {
   void Pausar(const std::stop_token& desistencia) const;
   void EnviarAvisos(const Avisos& avisos) const;
 
+  ContextoServico& contexto_;
   const SaidasDaBalanca FSaidas;
   TravaComPrazo FTroca;
   std::atomic<bool> FEncerrando{false};

@@ -5,6 +5,7 @@
 
 #include "base/conversoes.h"
 #include "base/json_escrita.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/metricas.h"
 
@@ -66,8 +67,8 @@ std::optional<std::string_view> TokenDoCabecalho(std::string_view valor) {
   return resto;
 }
 
-ControleAcesso::ControleAcesso(std::string token, LimitesAcesso limites)
-    : token_(std::move(token)), limites_(limites) {}
+ControleAcesso::ControleAcesso(std::string token, LimitesAcesso limites, ContextoServico* contexto)
+    : token_(std::move(token)), limites_(limites), contexto_(contexto) {}
 
 std::optional<RespostaHttp> ControleAcesso::Avaliar(const std::string& endereco,
                                                     std::string_view pedido,
@@ -76,11 +77,11 @@ std::optional<RespostaHttp> ControleAcesso::Avaliar(const std::string& endereco,
   if (token_.empty()) return std::nullopt;
   std::lock_guard trava(mutex_);
   auto recusar = [&](MotivoRecusa motivo, const char* texto) {
-    MetricasDoServico().ContarRecusa(motivo);
+    if (contexto_) contexto_->MetricasDoServico.ContarRecusa(motivo);
     return Recusar(endereco, pedido, texto, agora);
   };
   if (auto bloqueio = SeBloqueado(endereco, pedido, agora)) {
-    MetricasDoServico().ContarRecusa(MotivoRecusa::Bloqueado);
+    if (contexto_) contexto_->MetricasDoServico.ContarRecusa(MotivoRecusa::Bloqueado);
     return bloqueio;
   }
   if (!autorizacao) return recusar(MotivoRecusa::SemToken, "sem token");
@@ -104,7 +105,7 @@ std::optional<RespostaHttp> ControleAcesso::SeBloqueado(const std::string& ender
                         std::to_string(segundos) + " s.";
     if (cliente.omitidos > 0)
       linha += " Outras " + std::to_string(cliente.omitidos) + " recusas desde a linha anterior.";
-    GravarLog(linha);
+    if (contexto_) GravarLog(*contexto_, linha);
     cliente.ultimoLog = agora;
     cliente.omitidos = 0;
   } else {
@@ -132,7 +133,7 @@ RespostaHttp ControleAcesso::Recusar(const std::string& endereco, std::string_vi
              std::to_string(limites_.tentativas) + " tentativas em " +
              std::to_string(limites_.janela.count()) + " s.";
   }
-  GravarLog(linha);
+  if (contexto_) GravarLog(*contexto_, linha);
   RespostaHttp resposta = Erro(401, "Token de acesso ausente ou inválido.");
   resposta.Cabecalhos.emplace_back("WWW-Authenticate", "Bearer");
   return resposta;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "service/http/roteador.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
@@ -43,7 +44,10 @@ class ControleAcesso {
   using Relogio = std::chrono::steady_clock;
 
   // `token` empty: the API is open and Avaliar lets everything through.
-  explicit ControleAcesso(std::string token, LimitesAcesso limites = {});
+  // `contexto`: the service whose log tells the refusals and whose metrics count them; none,
+  // neither.
+  explicit ControleAcesso(std::string token, LimitesAcesso limites = {},
+                          ContextoServico* contexto = nullptr);
 
   // The refusal to send, or nothing when the request may go on. `autorizacao` is the request's
   // Authorization value; nothing when it sent none. `pedido` names the request in the log.
@@ -71,6 +75,7 @@ class ControleAcesso {
 
   const std::string token_;
   const LimitesAcesso limites_;
+  ContextoServico* const contexto_;
   std::mutex mutex_;
   std::unordered_map<std::string, Cliente> clientes_;
 };

@@ -32,6 +32,7 @@
 #include "service/http/rede_sistema.h"
 #include "service/http/tls_escuta.h"
 #include "service/http/trabalhadores.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/textos.h"
 
@@ -286,6 +287,8 @@ struct ServidorHttp::Escuta {
   // for an HTTPS listen, the access control when a token is asked for.
   std::optional<ssl::context> tls;
   std::optional<ControleAcesso> acesso;
+  // The service whose log hears of the cap; none, nothing is said.
+  ContextoServico* contexto = nullptr;
   const PoliticaCors cors;
   // Counted down by each connection and stream as it goes, so also before the loops. The rest is
   // the accepting loop's alone.
@@ -765,10 +768,11 @@ bool AcimaDoLimite(ServidorHttp::Escuta& escuta) {
   ++escuta.fechadasDesdeOAviso;
   const auto agora = Relogio::now();
   if (agora - escuta.ultimoAvisoDeLimite >= std::chrono::seconds(1)) {
-    GravarLog("Servidor HTTP: " + std::to_string(escuta.maxConexoes) +
-              " conexões abertas, o máximo (MaxConexoes); " +
-              std::to_string(escuta.fechadasDesdeOAviso) +
-              " nova(s) conexão(ões) fechada(s) desde a linha anterior.");
+    if (escuta.contexto)
+      GravarLog(*escuta.contexto, "Servidor HTTP: " + std::to_string(escuta.maxConexoes) +
+                                      " conexões abertas, o máximo (MaxConexoes); " +
+                                      std::to_string(escuta.fechadasDesdeOAviso) +
+                                      " nova(s) conexão(ões) fechada(s) desde a linha anterior.");
     escuta.ultimoAvisoDeLimite = agora;
     escuta.fechadasDesdeOAviso = 0;
   }
@@ -813,8 +817,9 @@ int QuantosLacos() {
 
 }  // namespace
 
-ServidorHttp::ServidorHttp(std::filesystem::path pastaSwaggerUi, LimitesConexao limites)
-    : pastaSwaggerUi_(std::move(pastaSwaggerUi)), limites_(limites) {}
+ServidorHttp::ServidorHttp(std::filesystem::path pastaSwaggerUi, LimitesConexao limites,
+                           ContextoServico* contexto)
+    : pastaSwaggerUi_(std::move(pastaSwaggerUi)), limites_(limites), contexto_(contexto) {}
 
 ServidorHttp::~ServidorHttp() {
   Parar();
@@ -951,7 +956,9 @@ void ServidorHttp::Escutar(const ConfiguracaoEscuta& configuracao) {
       rotas_, fluxos_, limites_, QuantosLacos(), PoliticaCors(configuracao.Origens),
       LimiteDeConexoes(configuracao.MaxConexoes, LimiteDeArquivosDoProcesso()));
   escuta->tls = std::move(tls);
-  if (!configuracao.Token.empty()) escuta->acesso.emplace(configuracao.Token);
+  escuta->contexto = contexto_;
+  if (!configuracao.Token.empty())
+    escuta->acesso.emplace(configuracao.Token, LimitesAcesso{}, contexto_);
   net::io_context& primeiro = escuta->lacos.front()->contexto;
   escuta->aceitador.emplace(primeiro);
   escuta->pausaAceite.emplace(primeiro);

@@ -15,6 +15,7 @@
 #include "service/http/roteador.h"
 #include "service/http/sessao_eventos.h"
 #include "service/nucleo/compartilhado.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
@@ -87,8 +88,9 @@ class ErroPortaEmUso : public std::runtime_error {
 class ServidorHttp {
  public:
   // `pastaSwaggerUi` holds the Swagger UI files that the documentation page loads.
+  // `contexto`: the service whose log and metrics the server writes to; none, neither.
   explicit ServidorHttp(std::filesystem::path pastaSwaggerUi = PastaSwaggerUiPadrao(),
-                        LimitesConexao limites = {});
+                        LimitesConexao limites = {}, ContextoServico* contexto = nullptr);
   ~ServidorHttp();
   ServidorHttp(const ServidorHttp&) = delete;
   ServidorHttp& operator=(const ServidorHttp&) = delete;
@@ -136,6 +138,7 @@ class ServidorHttp {
   RotasFluxo fluxos_;
   const std::filesystem::path pastaSwaggerUi_;
   const LimitesConexao limites_;
+  ContextoServico* const contexto_;
   std::mutex ciclo_;
   std::unique_ptr<Escuta> escuta_;
   std::atomic<int> portaEscutada_{0};

@@ -10,15 +10,15 @@
 
 namespace tarvex {
 
-bool MonitorAlimentaEventos() {
+bool MonitorAlimentaEventos(const ContextoServico& contexto) {
   if (MonitorPeso) return true;
   auto balanca = BalancaService.Obter();
-  return balanca && ConfigBalanca.Copia().MonitorarBalanca &&
-         !ConfigService.Copia().MonitorarBalancaManual && balanca->BalancaAtivo();
+  return balanca && contexto.ConfigBalanca.Copia().MonitorarBalanca &&
+         !contexto.ConfigService.Copia().MonitorarBalancaManual && balanca->BalancaAtivo();
 }
 
-LeitorEventos::LeitorEventos(std::shared_ptr<CentralLeituras> central)
-    : central_(std::move(central)) {
+LeitorEventos::LeitorEventos(ContextoServico& contexto, std::shared_ptr<CentralLeituras> central)
+    : contexto_(contexto), central_(std::move(central)) {
   fio_.Iniciar([this] { Executar(); });
 }
 
@@ -28,9 +28,10 @@ LeitorEventos::~LeitorEventos() {
 
 void LeitorEventos::Executar() {
   while (central_->AguardarAssinante(fio_.Parada())) {
-    const int intervalo = ConfigService.Copia().IntervaloEventosMs;
+    const int intervalo = contexto_.ConfigService.Copia().IntervaloEventosMs;
     auto balanca = BalancaService.Obter();
-    if (balanca && !ServicoPausado && !MonitorAlimentaEventos()) balanca->LerPesoEventos();
+    if (balanca && !contexto_.ServicoPausado && !MonitorAlimentaEventos(contexto_))
+      balanca->LerPesoEventos();
     balanca.reset();
     if (!fio_.Dormir(std::chrono::milliseconds(intervalo))) return;
   }

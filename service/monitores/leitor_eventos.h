@@ -4,6 +4,7 @@
 
 #include "base/fio.h"
 #include "service/nucleo/central_leituras.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
@@ -13,7 +14,7 @@ namespace tarvex {
 // scale's lock like every other exchange. With no subscriber it waits and reads nothing.
 class LeitorEventos {
  public:
-  explicit LeitorEventos(std::shared_ptr<CentralLeituras> central);
+  LeitorEventos(ContextoServico& contexto, std::shared_ptr<CentralLeituras> central);
   // Returns once the read in progress, if any, has ended.
   ~LeitorEventos();
   LeitorEventos(const LeitorEventos&) = delete;
@@ -22,11 +23,12 @@ class LeitorEventos {
  private:
   void Executar();
 
+  ContextoServico& contexto_;
   std::shared_ptr<CentralLeituras> central_;
   Fio fio_;
 };
 
 // Whether the service's monitors feed the hub now, so the stream needs no reads of its own.
-bool MonitorAlimentaEventos();
+bool MonitorAlimentaEventos(const ContextoServico& contexto);
 
 }  // namespace tarvex

@@ -22,39 +22,40 @@ using Relogio = std::chrono::system_clock;
 
 }  // namespace
 
-TMonitorBalancaThread::TMonitorBalancaThread(std::function<void()> tarefaDoPasse)
-    : FTarefaDoPasse(std::move(tarefaDoPasse)) {}
+TMonitorBalancaThread::TMonitorBalancaThread(ContextoServico& contexto,
+                                             std::function<void()> tarefaDoPasse)
+    : contexto_(contexto), FTarefaDoPasse(std::move(tarefaDoPasse)), FRetencao(contexto) {}
 
 TMonitorBalancaThread::~TMonitorBalancaThread() {
-  GravarLog("TMonitorBalancaThread - Destroy");
+  GravarLog(contexto_, "TMonitorBalancaThread - Destroy");
   Terminar();
 }
 
 void TMonitorBalancaThread::Pause() {
   FPaused = true;
-  GravarLog("TMonitorBalancaThread - Pause");
+  GravarLog(contexto_, "TMonitorBalancaThread - Pause");
 }
 
 void TMonitorBalancaThread::Continue() {
   FPaused = false;
-  GravarLog("TMonitorBalancaThread - Continue");
+  GravarLog(contexto_, "TMonitorBalancaThread - Continue");
 }
 
 void TMonitorBalancaThread::AoIniciar() {
-  GravarLog("TMonitorBalancaThread - Iniciado");
+  GravarLog(contexto_, "TMonitorBalancaThread - Iniciado");
 }
 
 void TMonitorBalancaThread::Execute() {
   FPaused = false;
   silencioso_ = false;
-  while (Dormir(ConfigService.Copia().IntervaloVerificaBalanca)) {
-    if (FPaused || ServicoPausado) continue;
+  while (Dormir(contexto_.ConfigService.Copia().IntervaloVerificaBalanca)) {
+    if (FPaused || contexto_.ServicoPausado) continue;
     // A pass that fails is logged and the next one goes on: the watchdog never dies.
     MarcarInicioPasse();
     try {
       Passar();
     } catch (const std::exception& erro) {
-      GravarLog(std::string("Erro na TMonitorBalancaThread: ") + erro.what());
+      GravarLog(contexto_, std::string("Erro na TMonitorBalancaThread: ") + erro.what());
     }
     MarcarFimPasse();
   }
@@ -63,7 +64,7 @@ void TMonitorBalancaThread::Execute() {
 void TMonitorBalancaThread::Passar() {
   auto balanca = BalancaService.Obter();
   if (!balanca) return;
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   ++passesSemLeitura_;
   if (!balanca->BalancaAtivo()) {
     if (config.Modelo > 0 && !Aparar(config.Porta).empty()) {
@@ -72,7 +73,7 @@ void TMonitorBalancaThread::Passar() {
           {.ConsisteConexao = true, .ignoraLogErro = silencioso_, .avisaAPI = true});
       silencioso_ = !balanca->BalancaAtivo();
     }
-  } else if (!MonitoramentoManualConfigurado() &&
+  } else if (!MonitoramentoManualConfigurado(contexto_) &&
              passesSemLeitura_ >= kPassesEntreLeiturasDeVerificacao) {
     // An idle scale that died is only noticed by a read: a -9 closes it for the next pass.
     passesSemLeitura_ = 0;

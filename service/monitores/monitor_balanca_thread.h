@@ -6,6 +6,7 @@
 
 #include "service/monitores/retencao_logs.h"
 #include "service/nucleo/compartilhado.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/thread_servico.h"
 
 namespace tarvex {
@@ -15,7 +16,8 @@ namespace tarvex {
 // gave it (the move of the HTTP listener after a port change).
 class TMonitorBalancaThread : public ThreadServico {
  public:
-  explicit TMonitorBalancaThread(std::function<void()> tarefaDoPasse = {});
+  explicit TMonitorBalancaThread(ContextoServico& contexto,
+                                 std::function<void()> tarefaDoPasse = {});
   ~TMonitorBalancaThread() override;
 
   void Pause();
@@ -31,6 +33,7 @@ class TMonitorBalancaThread : public ThreadServico {
  private:
   void Passar();
 
+  ContextoServico& contexto_;
   std::atomic<bool> FPaused{false};
   bool silencioso_ = false;
   int passesSemLeitura_ = 0;

@@ -17,11 +17,14 @@ namespace {
 
 const char* const kClasse = "TMonitorarPesoBalancaThread";
 
-bool APIOffline() {
-  return ConfigWebHook.Copia().APIOffline;
+bool APIOffline(const ContextoServico& contexto) {
+  return contexto.ConfigWebHook.Copia().APIOffline;
 }
 
 }  // namespace
+
+TMonitorarPesoBalancaThread::TMonitorarPesoBalancaThread(ContextoServico& contexto)
+    : contexto_(contexto) {}
 
 TMonitorarPesoBalancaThread::~TMonitorarPesoBalancaThread() {
   Terminar();
@@ -29,73 +32,73 @@ TMonitorarPesoBalancaThread::~TMonitorarPesoBalancaThread() {
 
 void TMonitorarPesoBalancaThread::Pause() {
   FPaused = true;
-  GravarLog("TMonitorarPesoBalancaThread - Pause");
+  GravarLog(contexto_, "TMonitorarPesoBalancaThread - Pause");
 }
 
 void TMonitorarPesoBalancaThread::Continue() {
   FPaused = false;
-  GravarLog("TMonitorarPesoBalancaThread - Continue");
+  GravarLog(contexto_, "TMonitorarPesoBalancaThread - Continue");
 }
 
 void TMonitorarPesoBalancaThread::AoIniciar() {
-  GravarLog("TMonitorarPesoBalancaThread - Iniciado");
+  GravarLog(contexto_, "TMonitorarPesoBalancaThread - Iniciado");
 }
 
 void TMonitorarPesoBalancaThread::Execute() {
   FPaused = false;
   FUltimoPesoLido = 0;
-  if (!ConfigBalanca.Copia().CompararPesoAnterior) Anunciar();
-  while (Dormir(ConfigService.Copia().IntervaloLeituraPesoMonitoraManual)) {
-    if (FPaused || ServicoPausado || LeituraEmAndamento) continue;
+  if (!contexto_.ConfigBalanca.Copia().CompararPesoAnterior) Anunciar();
+  while (Dormir(contexto_.ConfigService.Copia().IntervaloLeituraPesoMonitoraManual)) {
+    if (FPaused || contexto_.ServicoPausado || contexto_.LeituraEmAndamento) continue;
     try {
       Passar();
     } catch (const std::exception& erro) {
-      GravarLog(std::string("Erro na TMonitorarPesoBalancaThread: ") + erro.what());
+      GravarLog(contexto_, std::string("Erro na TMonitorarPesoBalancaThread: ") + erro.what());
       Dormir(1000);
     }
   }
 }
 
 void TMonitorarPesoBalancaThread::Anunciar() {
-  TestarAPI();
-  if (APIOffline()) return;
+  TestarAPI(contexto_);
+  if (APIOffline(contexto_)) return;
   auto balanca = BalancaService.Obter();
   if (balanca && balanca->BalancaAtivo()) {
     FUltimoPesoLido = balanca->LerPesoMonitora(kClasse, false);
     if (FUltimoPesoLido > 0) {
-      EnviarPeso("ocupado", 0, FUltimoPesoLido);
+      EnviarPeso(contexto_, "ocupado", 0, FUltimoPesoLido);
       return;
     }
   }
-  EnviarPeso("livre", 0, 0);
+  EnviarPeso(contexto_, "livre", 0, 0);
 }
 
 bool TMonitorarPesoBalancaThread::PesoNovo(double PesoAtual) const {
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   if (config.CompararPesoAnterior)
     return std::fabs(PesoAtual - FUltimoPesoLido) > config.MargemToleranciaPesoKG;
   return FUltimoPesoLido == 0;
 }
 
 void TMonitorarPesoBalancaThread::Passar() {
-  if (APIOffline()) {
-    TestarAPI();
-    if (APIOffline()) return;
+  if (APIOffline(contexto_)) {
+    TestarAPI(contexto_);
+    if (APIOffline(contexto_)) return;
   }
   auto balanca = BalancaService.Obter();
   if (!balanca || !balanca->BalancaAtivo()) return;
   const double PesoAtual = balanca->LerPesoMonitora(kClasse, false);
-  const TConfigBalanca config = ConfigBalanca.Copia();
+  const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   if (PesoAtual > config.PesoMinimoEnvioKG) {
     if (!PesoNovo(PesoAtual)) return;
-    GravarLog("Peso lido em TMonitorarPesoBalancaThread: " +
-              FormatarNumero(PesoAtual, 3, RegionalAtual()));
-    if (EnviarPeso("ocupado", PesoAtual, FUltimoPesoLido)) FUltimoPesoLido = PesoAtual;
-    Dormir(ConfigService.Copia().IntervaloPosEnvioPesoAPI);
+    GravarLog(contexto_, "Peso lido em TMonitorarPesoBalancaThread: " +
+                             FormatarNumero(PesoAtual, 3, RegionalAtual()));
+    if (EnviarPeso(contexto_, "ocupado", PesoAtual, FUltimoPesoLido)) FUltimoPesoLido = PesoAtual;
+    Dormir(contexto_.ConfigService.Copia().IntervaloPosEnvioPesoAPI);
     return;
   }
   if (!config.CompararPesoAnterior && PesoAtual == 0 && FUltimoPesoLido != 0 &&
-      EnviarPeso("livre", 0, FUltimoPesoLido))
+      EnviarPeso(contexto_, "livre", 0, FUltimoPesoLido))
     FUltimoPesoLido = 0;
 }
 

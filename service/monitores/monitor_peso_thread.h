@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "service/nucleo/compartilhado.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/thread_servico.h"
 
 namespace tarvex {
@@ -12,7 +13,7 @@ namespace tarvex {
 // policy).
 class TMonitorarPesoBalancaThread : public ThreadServico {
  public:
-  TMonitorarPesoBalancaThread() = default;
+  explicit TMonitorarPesoBalancaThread(ContextoServico& contexto);
   ~TMonitorarPesoBalancaThread() override;
 
   void Pause();
@@ -27,6 +28,7 @@ class TMonitorarPesoBalancaThread : public ThreadServico {
   void Passar();
   bool PesoNovo(double PesoAtual) const;
 
+  ContextoServico& contexto_;
   std::atomic<bool> FPaused{false};
   double FUltimoPesoLido = 0;
 };

@@ -6,14 +6,11 @@
 
 #include "base/json_escrita.h"
 #include "service/nucleo/compartilhado.h"
-#include "service/nucleo/config.h"
 #include "service/nucleo/respostas.h"
 
 namespace tarvex {
 
 namespace {
-
-Global<CentralLeituras> Central;
 
 const char* NomeDoEvento(TipoEvento tipo) {
   return tipo == TipoEvento::Peso ? "peso" : "status";
@@ -73,7 +70,9 @@ void Assinatura::Entregar(const EventoPtr& evento) {
   }
 }
 
-CentralLeituras::CentralLeituras(LimitesCentral limites) : limites_(limites) {}
+CentralLeituras::CentralLeituras(const Compartilhado<TConfigBalanca>& balanca,
+                                 LimitesCentral limites)
+    : balanca_(balanca), limites_(limites) {}
 
 EventoPtr CentralLeituras::Criar(TipoEvento tipo, std::string dados, bool renovacao) {
   auto evento = std::make_shared<EventoLeitura>();
@@ -94,7 +93,7 @@ void CentralLeituras::Difundir(const EventoPtr& evento) {
 
 void CentralLeituras::PublicarLeitura(const Leitura& leitura) {
   const double peso = leitura.Peso;
-  const double margem = ConfigBalanca.Copia().MargemToleranciaPesoKG;
+  const double margem = balanca_.Copia().MargemToleranciaPesoKG;
   std::lock_guard trava(mutex_);
   ultimaLeitura_ = leitura;
   if (ultimoPeso_) {
@@ -116,7 +115,7 @@ void CentralLeituras::PublicarLeitura(const Leitura& leitura) {
 }
 
 void CentralLeituras::PublicarPeso(double peso) {
-  PublicarLeitura(LeituraDeAgora(peso));
+  PublicarLeitura(LeituraDeAgora(balanca_, peso));
 }
 
 std::optional<Leitura> CentralLeituras::UltimaLeitura() const {
@@ -179,26 +178,26 @@ bool CentralLeituras::AguardarAssinante(std::stop_token parada) {
   return haAssinante_.wait(trava, parada, [this] { return !assinaturas_.empty(); });
 }
 
-void DefinirCentralEventos(std::shared_ptr<CentralLeituras> central) {
-  Central.Definir(std::move(central));
+void DefinirCentralEventos(ContextoServico& contexto, std::shared_ptr<CentralLeituras> central) {
+  contexto.Central.Definir(std::move(central));
 }
 
-std::shared_ptr<CentralLeituras> CentralEventos() {
-  return Central.Obter();
+std::shared_ptr<CentralLeituras> CentralEventos(const ContextoServico& contexto) {
+  return contexto.Central.Obter();
 }
 
-Leitura LeituraDeAgora(double peso) {
-  return {peso, ConfigBalanca.Copia().IdBalanca, std::chrono::system_clock::now()};
+Leitura LeituraDeAgora(const Compartilhado<TConfigBalanca>& balanca, double peso) {
+  return {peso, balanca.Copia().IdBalanca, std::chrono::system_clock::now()};
 }
 
-Leitura PublicarPeso(double peso) {
-  Leitura leitura = LeituraDeAgora(peso);
-  if (auto central = Central.Obter()) central->PublicarLeitura(leitura);
+Leitura PublicarPeso(ContextoServico& contexto, double peso) {
+  Leitura leitura = LeituraDeAgora(contexto.ConfigBalanca, peso);
+  if (auto central = contexto.Central.Obter()) central->PublicarLeitura(leitura);
   return leitura;
 }
 
-void PublicarStatus(const std::string& status) {
-  if (auto central = Central.Obter()) central->PublicarStatus(status);
+void PublicarStatus(ContextoServico& contexto, const std::string& status) {
+  if (auto central = contexto.Central.Obter()) central->PublicarStatus(status);
 }
 
 }  // namespace tarvex

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/configuracao.h"
+#include "service/nucleo/compartilhado.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/respostas.h"
 
 namespace tarvex {
@@ -87,7 +90,9 @@ struct LimitesCentral {
 // that publishes costs one append per subscriber.
 class CentralLeituras {
  public:
-  explicit CentralLeituras(LimitesCentral limites = {});
+  // `balanca`: the settings in force, whose margin and scale id every reading takes.
+  explicit CentralLeituras(const Compartilhado<TConfigBalanca>& balanca,
+                           LimitesCentral limites = {});
 
   // A reading in kilograms or a negative weight code, with its facts.
   void PublicarLeitura(const Leitura& leitura);
@@ -116,6 +121,7 @@ class CentralLeituras {
   std::shared_ptr<Assinatura> Assinar(bool doServico);
   void Difundir(const EventoPtr& evento);
 
+  const Compartilhado<TConfigBalanca>& balanca_;
   const LimitesCentral limites_;
   mutable std::mutex mutex_;
   std::condition_variable_any haAssinante_;
@@ -135,12 +141,12 @@ class CentralLeituras {
 
 // The service's hub, created at start before the scale service. Publishing does nothing
 // while there is none (the scale service on its own, as its tests use it).
-void DefinirCentralEventos(std::shared_ptr<CentralLeituras> central);
-std::shared_ptr<CentralLeituras> CentralEventos();
+void DefinirCentralEventos(ContextoServico& contexto, std::shared_ptr<CentralLeituras> central);
+std::shared_ptr<CentralLeituras> CentralEventos(const ContextoServico& contexto);
 // A reading of the configured scale made now.
-Leitura LeituraDeAgora(double peso);
+Leitura LeituraDeAgora(const Compartilhado<TConfigBalanca>& balanca, double peso);
 // The reading made of `peso` now, for the configured scale; published to the hub when there is one.
-Leitura PublicarPeso(double peso);
-void PublicarStatus(const std::string& status);
+Leitura PublicarPeso(ContextoServico& contexto, double peso);
+void PublicarStatus(ContextoServico& contexto, const std::string& status);
 
 }  // namespace tarvex

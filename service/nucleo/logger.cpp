@@ -5,13 +5,9 @@
 
 #include "base/conversoes.h"
 #include "base/regional.h"
-#include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
-
-Global<TLogger> LogServico;
-std::atomic<TLogDestination> DestinoLog{ldNone};
 
 TLogger::TLogger(TLogDestination destino, std::string pastaLog, std::string webhookURL)
     : FLogDestination(destino),
@@ -65,17 +61,18 @@ void TLogger::LogToConsole(const std::vector<std::string>& linhas) {
   std::cout.flush();
 }
 
-void CriarLogger() {
-  DestinoLog = ConfigService.Copia().AtivarLog ? ldFile : ldNone;
-  LogServico.Retirar();
-  LogServico.Definir(std::make_shared<TLogger>(DestinoLog.load(), DirLogs, std::string()));
+void CriarLogger(ContextoServico& contexto) {
+  contexto.DestinoLog = contexto.ConfigService.Copia().AtivarLog ? ldFile : ldNone;
+  contexto.LogServico.Retirar();
+  contexto.LogServico.Definir(
+      std::make_shared<TLogger>(contexto.DestinoLog.load(), contexto.DirLogs, std::string()));
 }
 
-void AtualizarDestinoLog() {
-  auto logger = LogServico.Obter();
+void AtualizarDestinoLog(ContextoServico& contexto) {
+  auto logger = contexto.LogServico.Obter();
   if (!logger) return;
-  TLogDestination desejado = ConfigService.Copia().AtivarLog ? ldFile : ldNone;
-  if (DestinoLog.exchange(desejado) == desejado) return;
+  TLogDestination desejado = contexto.ConfigService.Copia().AtivarLog ? ldFile : ldNone;
+  if (contexto.DestinoLog.exchange(desejado) == desejado) return;
   logger->AlterarParametros(desejado);
 }
 
@@ -87,29 +84,30 @@ thread_local BlocoDeLog* blocoAberto = nullptr;
 
 }  // namespace
 
-BlocoDeLog::BlocoDeLog() : externo_(blocoAberto == nullptr) {
+BlocoDeLog::BlocoDeLog(const ContextoServico& contexto)
+    : contexto_(contexto), externo_(blocoAberto == nullptr) {
   if (externo_) blocoAberto = this;
 }
 
 BlocoDeLog::~BlocoDeLog() {
   if (!externo_) return;
   blocoAberto = nullptr;
-  if (auto logger = LogServico.Obter()) logger->LogLinhas(linhas_);
+  if (auto logger = contexto_.LogServico.Obter()) logger->LogLinhas(linhas_);
 }
 
-bool BlocoDeLog::Reter(const std::string& mensagem) {
-  if (!blocoAberto) return false;
+bool BlocoDeLog::Reter(const ContextoServico& contexto, const std::string& mensagem) {
+  if (!blocoAberto || &blocoAberto->contexto_ != &contexto) return false;
   blocoAberto->linhas_.push_back(FormatarLinhaLog(mensagem));
   return true;
 }
 
-void GravarLog(const std::string& mensagem) {
-  if (BlocoDeLog::Reter(mensagem)) return;
-  if (auto logger = LogServico.Obter()) logger->Log(mensagem);
+void GravarLog(const ContextoServico& contexto, const std::string& mensagem) {
+  if (BlocoDeLog::Reter(contexto, mensagem)) return;
+  if (auto logger = contexto.LogServico.Obter()) logger->Log(mensagem);
 }
 
-void DescarregarLog() {
-  if (auto logger = LogServico.Obter()) logger->Descarregar();
+void DescarregarLog(const ContextoServico& contexto) {
+  if (auto logger = contexto.LogServico.Obter()) logger->Descarregar();
 }
 
 }  // namespace tarvex

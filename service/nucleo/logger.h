@@ -42,33 +42,38 @@ class TLogger {
   GravadorDeLog FGravador;
 };
 
-extern Global<TLogger> LogServico;
-extern std::atomic<TLogDestination> DestinoLog;
+struct ContextoServico;
 
-void CriarLogger();
-void AtualizarDestinoLog();
-void GravarLog(const std::string& mensagem);
+// The process's logger under the names the parts not yet handed a context still use.
+extern Global<TLogger>& LogServico;
+extern std::atomic<TLogDestination>& DestinoLog;
+
+void CriarLogger(ContextoServico& contexto);
+void AtualizarDestinoLog(ContextoServico& contexto);
+void GravarLog(const ContextoServico& contexto, const std::string& mensagem);
 
 // While one is open, what this thread logs is held and written as one block when the outermost
 // closes: a framed message or the report is never cut by a line of the monitors or the stream.
 class BlocoDeLog {
  public:
-  BlocoDeLog();
+  explicit BlocoDeLog(const ContextoServico& contexto);
   ~BlocoDeLog();
   BlocoDeLog(const BlocoDeLog&) = delete;
   BlocoDeLog& operator=(const BlocoDeLog&) = delete;
 
-  // Keeps the message in this thread's open block; false when the thread has none open.
-  static bool Reter(const std::string& mensagem);
+  // Keeps the message in this thread's open block for `contexto`'s log; false when the thread
+  // has none open for it.
+  static bool Reter(const ContextoServico& contexto, const std::string& mensagem);
 
  private:
+  const ContextoServico& contexto_;
   // Only the outermost block of a thread holds lines and writes them.
   const bool externo_;
   std::vector<std::string> linhas_;
 };
 // Returns once the service log's lines logged so far are in its file (before the process ends
 // at once, or a reader looks at the file).
-void DescarregarLog();
+void DescarregarLog(const ContextoServico& contexto);
 
 // "dd-mm-yy hh:nn:ss - " + mensagem, stamped now.
 std::string FormatarLinhaLog(const std::string& mensagem);

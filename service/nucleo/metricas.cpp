@@ -206,25 +206,27 @@ std::uint64_t Metricas::Recusas(MotivoRecusa motivo) const {
   return recusas_[Indice(motivo)].load(kRelaxado);
 }
 
-std::string Metricas::Texto(const std::vector<RespostasDaRota>& respostas) const {
-  const TConfigBalanca balanca = ConfigBalanca.Copia();
+std::string Metricas::Texto(const ContextoServico& contexto,
+                            const std::vector<RespostasDaRota>& respostas) const {
+  const TConfigBalanca balanca = contexto.ConfigBalanca.Copia();
   Exposicao e;
-  EscreverInfo(e, balanca);
+  EscreverInfo(e, contexto.NomeServico, balanca);
   EscreverLeituras(e);
   EscreverBalanca(e, balanca);
-  EscreverWebhook(e);
+  EscreverWebhook(e, contexto.ConfigWebHook.Copia());
   EscreverRespostasHttp(e, respostas);
   EscreverRecusas(e);
-  EscreverFluxo(e);
+  EscreverFluxo(e, contexto);
   EscreverProcesso(e);
   return std::move(e).Texto();
 }
 
-void Metricas::EscreverInfo(Exposicao& e, const TConfigBalanca& balanca) const {
+void Metricas::EscreverInfo(Exposicao& e, const std::string& servico,
+                            const TConfigBalanca& balanca) const {
   e.Familia("tarvex_info", "gauge", "Versão do serviço, seu nome e a balança configurada.");
   e.Amostra("tarvex_info",
             {{"versao", VersaoExecutavel()},
-             {"servico", NomeServico},
+             {"servico", servico},
              {"idbalanca", balanca.IdBalanca},
              {"modelo", NomeDoModelo(balanca.Modelo)}},
             "1");
@@ -266,7 +268,7 @@ void Metricas::EscreverBalanca(Exposicao& e, const TConfigBalanca& balanca) cons
   e.Amostra("tarvex_zeros_sem_terminador_total", {}, Numero(zerosSemTerminador_.load(kRelaxado)));
 }
 
-void Metricas::EscreverWebhook(Exposicao& e) const {
+void Metricas::EscreverWebhook(Exposicao& e, const TConfigWebHook& webhook) const {
   e.Familia("tarvex_webhook_envios_total", "counter",
             "Envios ao webhook (todas as tentativas de um envio contam como um), por tipo e "
             "desfecho.");
@@ -278,7 +280,7 @@ void Metricas::EscreverWebhook(Exposicao& e) const {
   e.Familia("tarvex_webhook_offline", "gauge",
             "1 enquanto o webhook não responde (os envios fazem uma tentativa só), 0 quando "
             "responde.");
-  e.Amostra("tarvex_webhook_offline", {}, ConfigWebHook.Copia().APIOffline ? "1" : "0");
+  e.Amostra("tarvex_webhook_offline", {}, webhook.APIOffline ? "1" : "0");
 }
 
 void Metricas::EscreverRespostasHttp(Exposicao& e,
@@ -306,17 +308,12 @@ void Metricas::EscreverRecusas(Exposicao& e) const {
               Numero(recusas_[i].load(kRelaxado)));
 }
 
-void Metricas::EscreverFluxo(Exposicao& e) const {
+void Metricas::EscreverFluxo(Exposicao& e, const ContextoServico& contexto) const {
   e.Familia("tarvex_fluxo_assinantes", "gauge",
             "Assinantes do fluxo de eventos de peso (SSE e WebSocket) abertos agora.");
-  const auto central = CentralEventos();
+  const auto central = CentralEventos(contexto);
   e.Amostra("tarvex_fluxo_assinantes", {},
             Numero(static_cast<std::uint64_t>(central ? central->Assinantes() : 0)));
-}
-
-Metricas& MetricasDoServico() {
-  static Metricas metricas;
-  return metricas;
 }
 
 }  // namespace tarvex

@@ -58,6 +58,8 @@ inline constexpr std::array<double, 11> kLimitesDuracaoLeitura = {0.05, 0.1, 0.1
 // The exposition text being written (metricas.cpp).
 class Exposicao;
 struct TConfigBalanca;
+struct TConfigWebHook;
+struct ContextoServico;
 
 class Metricas {
  public:
@@ -74,17 +76,18 @@ class Metricas {
 
   // The exposition text (format 0.0.4) of every metric: these counters, the scale's and the
   // webhook's state from the configuration records, `respostas`, and the process's own figures.
-  std::string Texto(const std::vector<RespostasDaRota>& respostas) const;
+  std::string Texto(const ContextoServico& contexto,
+                    const std::vector<RespostasDaRota>& respostas) const;
 
  private:
   // One writer per family of the text.
-  void EscreverInfo(Exposicao& e, const TConfigBalanca& balanca) const;
+  void EscreverInfo(Exposicao& e, const std::string& servico, const TConfigBalanca& balanca) const;
   void EscreverLeituras(Exposicao& e) const;
   void EscreverBalanca(Exposicao& e, const TConfigBalanca& balanca) const;
-  void EscreverWebhook(Exposicao& e) const;
+  void EscreverWebhook(Exposicao& e, const TConfigWebHook& webhook) const;
   void EscreverRespostasHttp(Exposicao& e, const std::vector<RespostasDaRota>& respostas) const;
   void EscreverRecusas(Exposicao& e) const;
-  void EscreverFluxo(Exposicao& e) const;
+  void EscreverFluxo(Exposicao& e, const ContextoServico& contexto) const;
 
   std::array<std::atomic<std::uint64_t>, kResultadosLeitura> leituras_{};
   // Per bucket, not cumulative (the text adds them up); the last one is past every bound.
@@ -97,9 +100,6 @@ class Metricas {
   std::array<std::atomic<std::uint64_t>, 4> recusas_{};
   std::atomic<std::uint64_t> zerosSemTerminador_{0};
 };
-
-// The service's one set of counters.
-Metricas& MetricasDoServico();
 
 // The content type of the exposition text.
 inline constexpr const char* kTipoMetricas = "text/plain; version=0.0.4; charset=utf-8";

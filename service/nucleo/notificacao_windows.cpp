@@ -8,7 +8,7 @@ void NotificarPronto() {}
 void NotificarParada() {}
 void MarcarInicioPasse() {}
 void MarcarFimPasse() {}
-void IniciarBatimento() {}
+void IniciarBatimento(const ContextoServico&) {}
 void PararBatimento() {}
 
 }  // namespace tarvex

@@ -2,44 +2,38 @@
 
 #include <mutex>
 
-#include "service/nucleo/estado.h"
-
 namespace tarvex {
 namespace {
 
 // The monitors read ServicoPausado alone; it is derived here from who holds a pause.
-std::mutex mutexPausa;
-bool pausaDoOperador = false;
-int salvamentosEmPausa = 0;
-
-void AtualizarPausa() {
-  ServicoPausado = pausaDoOperador || salvamentosEmPausa > 0;
+void AtualizarPausa(ContextoServico& contexto) {
+  contexto.ServicoPausado = contexto.Pausa.operador || contexto.Pausa.salvamentos > 0;
 }
 
 }  // namespace
 
-void PausarServico() {
-  std::lock_guard trava(mutexPausa);
-  pausaDoOperador = true;
-  AtualizarPausa();
+void PausarServico(ContextoServico& contexto) {
+  std::lock_guard trava(contexto.Pausa.mutex);
+  contexto.Pausa.operador = true;
+  AtualizarPausa(contexto);
 }
 
-void ContinuarServico() {
-  std::lock_guard trava(mutexPausa);
-  pausaDoOperador = false;
-  AtualizarPausa();
+void ContinuarServico(ContextoServico& contexto) {
+  std::lock_guard trava(contexto.Pausa.mutex);
+  contexto.Pausa.operador = false;
+  AtualizarPausa(contexto);
 }
 
-void IniciarPausaDeSalvamento() {
-  std::lock_guard trava(mutexPausa);
-  ++salvamentosEmPausa;
-  AtualizarPausa();
+void IniciarPausaDeSalvamento(ContextoServico& contexto) {
+  std::lock_guard trava(contexto.Pausa.mutex);
+  ++contexto.Pausa.salvamentos;
+  AtualizarPausa(contexto);
 }
 
-void EncerrarPausaDeSalvamento() {
-  std::lock_guard trava(mutexPausa);
-  --salvamentosEmPausa;
-  AtualizarPausa();
+void EncerrarPausaDeSalvamento(ContextoServico& contexto) {
+  std::lock_guard trava(contexto.Pausa.mutex);
+  --contexto.Pausa.salvamentos;
+  AtualizarPausa(contexto);
 }
 
 }  // namespace tarvex

@@ -54,8 +54,9 @@ class PublicadorMqtt {
   // gives the answer to publish; wired at start-up to the API's own handlers.
   using ExecutorComandos = std::function<RespostaApi(bool preco, const std::string& corpo)>;
 
-  PublicadorMqtt(TConfigMqtt config, std::string base, std::shared_ptr<CentralLeituras> central,
-                 ExecutorComandos executor);
+  // `contexto`: the service whose log the publisher writes to.
+  PublicadorMqtt(const ContextoServico& contexto, TConfigMqtt config, std::string base,
+                 std::shared_ptr<CentralLeituras> central, ExecutorComandos executor);
   // Publishes "offline" on <base>/servico when connected, then disconnects and joins.
   ~PublicadorMqtt();
   PublicadorMqtt(const PublicadorMqtt&) = delete;
@@ -102,6 +103,7 @@ class PublicadorMqtt {
   static void AoReceber(struct mosquitto*, void* dono, const struct mosquitto_message* mensagem);
   static void AoRegistrar(struct mosquitto*, void* dono, int nivel, const char* texto);
 
+  const ContextoServico& contexto_;
   const TConfigMqtt config_;
   const std::string base_;
   std::shared_ptr<CentralLeituras> central_;

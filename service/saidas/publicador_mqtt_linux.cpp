@@ -20,6 +20,7 @@
 
 #include "base/conversoes.h"
 #include "base/json_escrita.h"
+#include "service/nucleo/contexto.h"
 #include "service/nucleo/logger.h"
 
 namespace tarvex {
@@ -113,9 +114,11 @@ void IniciarBiblioteca() {
 
 }  // namespace
 
-PublicadorMqtt::PublicadorMqtt(TConfigMqtt config, std::string base,
-                               std::shared_ptr<CentralLeituras> central, ExecutorComandos executor)
-    : config_(std::move(config)),
+PublicadorMqtt::PublicadorMqtt(const ContextoServico& contexto, TConfigMqtt config,
+                               std::string base, std::shared_ptr<CentralLeituras> central,
+                               ExecutorComandos executor)
+    : contexto_(contexto),
+      config_(std::move(config)),
       base_(std::move(base)),
       central_(std::move(central)),
       executor_(std::move(executor)) {
@@ -138,23 +141,26 @@ std::string PublicadorMqtt::Endereco() const {
 
 bool PublicadorMqtt::Preparar() {
   if (base_.find_first_of("+#") != std::string::npos) {
-    GravarLog("MQTT: o tópico base '" + base_ +
-              "' não pode conter + nem #. MQTT desligado até a configuração ser corrigida.");
+    GravarLog(contexto_,
+              "MQTT: o tópico base '" + base_ +
+                  "' não pode conter + nem #. MQTT desligado até a configuração ser corrigida.");
     return false;
   }
   if (auto problema = ProblemaNoTopico(base_)) {
-    GravarLog("MQTT: " + *problema + ". MQTT desligado até a configuração ser corrigida.");
+    GravarLog(contexto_,
+              "MQTT: " + *problema + ". MQTT desligado até a configuração ser corrigida.");
     return false;
   }
   if (!config_.CertificadoCA.empty() && !CertificadoLegivel(config_.CertificadoCA)) {
-    GravarLog("MQTT: o certificado CA '" + config_.CertificadoCA +
-              "' não existe ou não é um certificado PEM. MQTT desligado até a configuração ser "
-              "corrigida.");
+    GravarLog(contexto_,
+              "MQTT: o certificado CA '" + config_.CertificadoCA +
+                  "' não existe ou não é um certificado PEM. MQTT desligado até a configuração ser "
+                  "corrigida.");
     return false;
   }
   IniciarBiblioteca();
   if (auto erro = CriarCliente()) {
-    GravarLog("MQTT: " + *erro);
+    GravarLog(contexto_, "MQTT: " + *erro);
     return false;
   }
   return true;
@@ -363,10 +369,11 @@ void PublicadorMqtt::TratarEventos() {
 
 void PublicadorMqtt::PublicarEstado() {
   const std::size_t descartados = Descartados();
-  GravarLog("MQTT: conectado ao servidor " + Endereco() + ", tópico base " + base_ +
-            (descartados > 0 ? " (" + std::to_string(descartados) +
-                                   " eventos substituídos enquanto o servidor esteve fora)"
-                             : ""));
+  GravarLog(contexto_,
+            "MQTT: conectado ao servidor " + Endereco() + ", tópico base " + base_ +
+                (descartados > 0 ? " (" + std::to_string(descartados) +
+                                       " eventos substituídos enquanto o servidor esteve fora)"
+                                 : ""));
   ultimaFalha_.clear();
   Publicar("servico", "online");
   anunciada_ = true;
@@ -423,7 +430,7 @@ void PublicadorMqtt::EnviarAoServidor(const std::string& subtopico, const std::s
 void PublicadorMqtt::RegistrarFalha(const std::string& texto) {
   if (texto == ultimaFalha_) return;
   ultimaFalha_ = texto;
-  GravarLog(texto);
+  GravarLog(contexto_, texto);
 }
 
 std::string PublicadorMqtt::TextoDaFalha(int codigo) {

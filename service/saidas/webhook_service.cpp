@@ -101,24 +101,25 @@ PedidoWebhook PrepararPedido(const std::string& url, const std::string& recurso,
   return pedido;
 }
 
-void MarcarOnline() {
+void MarcarOnline(ContextoServico& contexto) {
   std::string url;
-  const bool estavaOffline = ConfigWebHook.Alterar([&url](TConfigWebHook& c) {
+  const bool estavaOffline = contexto.ConfigWebHook.Alterar([&url](TConfigWebHook& c) {
     c.APIOffline = false;
     url = c.URL;
     return std::exchange(c.APIOfflineOld, false);
   });
-  if (estavaOffline) GravarLog("API(WebHook) está Online - URL: " + url);
+  if (estavaOffline) GravarLog(contexto, "API(WebHook) está Online - URL: " + url);
 }
 
-void MarcarOffline(const std::string& erro) {
+void MarcarOffline(ContextoServico& contexto, const std::string& erro) {
   std::string url;
-  const bool estavaOnline = ConfigWebHook.Alterar([&url](TConfigWebHook& c) {
+  const bool estavaOnline = contexto.ConfigWebHook.Alterar([&url](TConfigWebHook& c) {
     c.APIOffline = true;
     url = c.URL;
     return !std::exchange(c.APIOfflineOld, true);
   });
-  if (estavaOnline) GravarLog("API(WebHook) está OffLine - URL: " + url + " - Erro: " + erro);
+  if (estavaOnline)
+    GravarLog(contexto, "API(WebHook) está OffLine - URL: " + url + " - Erro: " + erro);
 }
 
 bool Sucesso(int status) {
@@ -133,10 +134,10 @@ DesfechoEnvioWebhook Desfecho(bool ok, const ResultadoTentativa& ultima, const s
   return DesfechoEnvioWebhook::SemResposta;
 }
 
-ObjetoJson CorpoPeso(const std::string& ocupacao, double peso, double pesoAnterior,
-                     const TConfigWebHook& webhook) {
-  const auto service = ConfigService.Copia();
-  const auto balanca = ConfigBalanca.Copia();
+ObjetoJson CorpoPeso(const ContextoServico& contexto, const std::string& ocupacao, double peso,
+                     double pesoAnterior, const TConfigWebHook& webhook) {
+  const auto service = contexto.ConfigService.Copia();
+  const auto balanca = contexto.ConfigBalanca.Copia();
   ObjetoJson corpo;
   corpo.Texto("versao", service.Versao)
       .Texto("idintegracao", webhook.IdIntegracao)
@@ -151,13 +152,14 @@ ObjetoJson CorpoPeso(const std::string& ocupacao, double peso, double pesoAnteri
 
 // Takes the status being notified as the last one notified, and builds its body from the
 // same snapshot, so the body and StatusOld always agree.
-ObjetoJson AssumirStatus(const std::string& mensagem, const TConfigWebHook& webhook) {
-  const auto balanca = ConfigBalanca.Alterar([](TConfigBalanca& c) {
+ObjetoJson AssumirStatus(ContextoServico& contexto, const std::string& mensagem,
+                         const TConfigWebHook& webhook) {
+  const auto balanca = contexto.ConfigBalanca.Alterar([](TConfigBalanca& c) {
     c.StatusOld = c.Status;
     return c;
   });
   ObjetoJson corpo;
-  corpo.Texto("versao", ConfigService.Copia().Versao)
+  corpo.Texto("versao", contexto.ConfigService.Copia().Versao)
       .Texto("idintegracao", webhook.IdIntegracao)
       .Texto("idbalanca", balanca.IdBalanca)
       .Texto("status", balanca.Status)
@@ -177,10 +179,10 @@ std::string UnirEndereco(const std::string& url, const std::string& recurso) {
   return base + (juntoDaBase ? "" : "/") + recurso;
 }
 
-bool EnviarParaAPI(const std::string& tipo, const std::string& url, const std::string& recurso,
-                   const std::optional<ObjetoJson>& corpo) {
+bool EnviarParaAPI(ContextoServico& contexto, const std::string& tipo, const std::string& url,
+                   const std::string& recurso, const std::optional<ObjetoJson>& corpo) {
   const auto opcoes = OpcoesWebhook.Copia();
-  const auto webhook = ConfigWebHook.Copia();
+  const auto webhook = contexto.ConfigWebHook.Copia();
   const int tentativas = (tipo == kTesteAPI || webhook.APIOffline) ? 1 : 3;
   bool ok = false;
   std::string erro;
@@ -192,12 +194,13 @@ bool EnviarParaAPI(const std::string& tipo, const std::string& url, const std::s
       if (!ultima.erro.empty()) {
         erro = ultima.erro;
       } else {
-        MarcarOnline();
+        MarcarOnline(contexto);
         if (Sucesso(ultima.status)) {
           ok = true;
           if (tipo != kTesteAPI)
-            GravarLog(tipo + " enviado com sucesso para API na tentativa " + std::to_string(i) +
-                      ". Código Retorno: " + std::to_string(ultima.status));
+            GravarLog(contexto, tipo + " enviado com sucesso para API na tentativa " +
+                                    std::to_string(i) +
+                                    ". Código Retorno: " + std::to_string(ultima.status));
           break;
         }
       }
@@ -206,45 +209,48 @@ bool EnviarParaAPI(const std::string& tipo, const std::string& url, const std::s
   } catch (const std::exception& e) {
     erro = e.what();
   }
-  MetricasDoServico().ContarEnvioWebhook(TipoDoEnvio(tipo), Desfecho(ok, ultima, erro));
+  contexto.MetricasDoServico.ContarEnvioWebhook(TipoDoEnvio(tipo), Desfecho(ok, ultima, erro));
   if (ok) return true;
-  if (ultima.status <= 0 || !erro.empty()) MarcarOffline(erro);
+  if (ultima.status <= 0 || !erro.empty()) MarcarOffline(contexto, erro);
   if (tipo == kTesteAPI) return false;
   if (!erro.empty())
-    GravarLog(tipo + " não foi enviado para API. Falha após 3 tentativas. Erro: " + erro);
+    GravarLog(contexto, tipo + " não foi enviado para API. Falha após 3 tentativas. Erro: " + erro);
   else
-    GravarLog(tipo + " da balança não foi enviado para API. Falha após 3 tentativas. Resposta: " +
-              std::to_string(ultima.status) + " - " + ultima.corpo);
+    GravarLog(contexto,
+              tipo + " da balança não foi enviado para API. Falha após 3 tentativas. Resposta: " +
+                  std::to_string(ultima.status) + " - " + ultima.corpo);
   return false;
 }
 
-bool EnviarPeso(const std::string& ocupacao, double peso, double pesoAnterior) {
-  RegistrarOcupacao(ocupacao);
-  const auto webhook = ConfigWebHook.Copia();
+bool EnviarPeso(ContextoServico& contexto, const std::string& ocupacao, double peso,
+                double pesoAnterior) {
+  RegistrarOcupacao(contexto, ocupacao);
+  const auto webhook = contexto.ConfigWebHook.Copia();
   if (Aparar(webhook.URL).empty() || Aparar(webhook.EndpointEnvioPeso).empty()) return false;
-  return EnviarParaAPI("Peso", webhook.URL, webhook.EndpointEnvioPeso,
-                       CorpoPeso(ocupacao, peso, pesoAnterior, webhook));
+  return EnviarParaAPI(contexto, "Peso", webhook.URL, webhook.EndpointEnvioPeso,
+                       CorpoPeso(contexto, ocupacao, peso, pesoAnterior, webhook));
 }
 
-void EnviarStatus(const std::string& mensagem) {
-  const auto webhook = ConfigWebHook.Copia();
+void EnviarStatus(ContextoServico& contexto, const std::string& mensagem) {
+  const auto webhook = contexto.ConfigWebHook.Copia();
   if (webhook.EndpointEnvioStatus.empty() || webhook.URL.empty()) return;
-  const auto balanca = ConfigBalanca.Copia();
+  const auto balanca = contexto.ConfigBalanca.Copia();
   if (balanca.Status == balanca.StatusOld) return;
-  if (!TestarAPI()) return;
-  EnviarParaAPI("Status", webhook.URL, webhook.EndpointEnvioStatus,
-                AssumirStatus(mensagem, webhook));
+  if (!TestarAPI(contexto)) return;
+  EnviarParaAPI(contexto, "Status", webhook.URL, webhook.EndpointEnvioStatus,
+                AssumirStatus(contexto, mensagem, webhook));
 }
 
-bool TestarAPI() {
-  const std::string url = ConfigWebHook.Copia().URL;
+bool TestarAPI(ContextoServico& contexto) {
+  const std::string url = contexto.ConfigWebHook.Copia().URL;
   if (url.empty()) return false;
-  return EnviarParaAPI(kTesteAPI, url, kTesteAPI, std::nullopt);
+  return EnviarParaAPI(contexto, kTesteAPI, url, kTesteAPI, std::nullopt);
 }
 
-SaidasDaBalanca SaidasParaWebhook() {
-  return {.AvisarStatus = [](const std::string& mensagem) { EnviarStatus(mensagem); },
-          .AvisarPeso = [](double peso) { EnviarPeso("", peso, 0); }};
+SaidasDaBalanca SaidasParaWebhook(ContextoServico& contexto) {
+  return {.AvisarStatus =
+              [&contexto](const std::string& mensagem) { EnviarStatus(contexto, mensagem); },
+          .AvisarPeso = [&contexto](double peso) { EnviarPeso(contexto, "", peso, 0); }};
 }
 
 }  // namespace tarvex

@@ -73,7 +73,8 @@ class FalhasDoWebhook : public ::testing::TestWithParam<Falha> {
     b.CompararPesoAnterior = true;
     b.MargemToleranciaPesoKG = 0.0029;
     ConfigBalanca.Definir(b);
-    BalancaService.Definir(std::make_shared<TBalancaService>(SaidasParaWebhook()));
+    BalancaService.Definir(std::make_shared<TBalancaService>(
+        ContextoDoProcesso(), SaidasParaWebhook(ContextoDoProcesso())));
   }
 
   void TearDown() override {
@@ -133,7 +134,7 @@ class FalhasDoWebhook : public ::testing::TestWithParam<Falha> {
 TEST_P(FalhasDoWebhook, MonitorSegueNoRitmoEABalancaNaoEsperaPeloEndpoint) {
   const Falha falha = GetParam();
   Aplicar(falha);
-  monitor_ = std::make_unique<TMonitorarPesoBalancaThread>();
+  monitor_ = std::make_unique<TMonitorarPesoBalancaThread>(ContextoDoProcesso());
   monitor_->Start();
   const auto inicio = Relogio::now();
 

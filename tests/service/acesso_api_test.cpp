@@ -50,7 +50,7 @@ class ControleDeAcesso : public ::testing::Test {
     DirConfigurado = pasta.Caminho().string();
     DefinirCaminhos();
     ConfigService.Alterar([](TConfigService& c) { c.AtivarLog = true; });
-    CriarLogger();
+    CriarLogger(ContextoDoProcesso());
   }
   void TearDown() override { LogServico.Retirar(); }
 
@@ -62,12 +62,12 @@ class ControleDeAcesso : public ::testing::Test {
   }
 
   teste::PastaTemporaria pasta;
-  ControleAcesso controle{"s3gr3d0"};
+  ControleAcesso controle{"s3gr3d0", {}, &ContextoDoProcesso()};
   const Relogio::time_point t0 = Relogio::now();
 };
 
 TEST_F(ControleDeAcesso, SemTokenConfiguradoTudoPassa) {
-  ControleAcesso aberto("");
+  ControleAcesso aberto("", {}, &ContextoDoProcesso());
   EXPECT_FALSE(aberto.Avaliar("10.0.0.9", "GET /api/v1/peso", std::nullopt));
   EXPECT_FALSE(aberto.Avaliar("10.0.0.9", "GET /api/v1/peso", "Bearer qualquer"));
 }
@@ -127,7 +127,7 @@ TEST_F(ControleDeAcesso, ErrosEspacadosOuIntercaladosComOTokenCertoNaoBloqueiam)
     ASSERT_TRUE(recusa);
     EXPECT_EQ(recusa->Status, 401) << "four errors at most within any 60 s: " << i;
   }
-  ControleAcesso outro("s3gr3d0");
+  ControleAcesso outro("s3gr3d0", {}, &ContextoDoProcesso());
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(outro.Avaliar("10.0.0.9", "GET /test", "Bearer chute", t0)->Status, 401);
     if (i % 4 == 3) {
@@ -160,7 +160,7 @@ TEST_F(ControleDeAcesso, CaminhoComQuebraDeLinhaNaoAbreLinhaNoLog) {
 }
 
 TEST_F(ControleDeAcesso, MuitosEnderecosNaoFazemATabelaCrescerSemFim) {
-  ControleAcesso pequeno("s3gr3d0", {.enderecos = 8});
+  ControleAcesso pequeno("s3gr3d0", {.enderecos = 8}, &ContextoDoProcesso());
   for (int i = 0; i < 5; ++i) pequeno.Avaliar("10.0.0.1", "GET /test", std::nullopt, t0);
   for (int i = 0; i < 100; ++i)
     pequeno.Avaliar("10.1.0." + std::to_string(i), "GET /test", std::nullopt, t0 + 1s);

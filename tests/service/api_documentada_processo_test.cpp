@@ -28,11 +28,10 @@ const char* const kToken = "segredo-da-api";
 // The routes of the service as its start-up registers them, taken from the router itself: a
 // route added to the service is in this list without the test knowing of it.
 std::vector<std::pair<std::string, std::string>> RotasDoServico() {
-  const bool tinhaCentral = CentralEventos() != nullptr;
-  if (!tinhaCentral) DefinirCentralEventos(std::make_shared<CentralLeituras>());
+  ContextoServico contexto;
+  DefinirCentralEventos(contexto, std::make_shared<CentralLeituras>(contexto.ConfigBalanca));
   ServidorHttp servidor;
-  InitializeAPIs(servidor, TratadoresDoServico([] {}));
-  if (!tinhaCentral) DefinirCentralEventos(nullptr);
+  InitializeAPIs(servidor, TratadoresDoServico(contexto, [] {}));
   return servidor.Rotas();
 }
 

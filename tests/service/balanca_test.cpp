@@ -74,7 +74,8 @@ class ServicoBalanca : public ::testing::Test {
   // Creates the service (its constructor connects) and points the generic driver at the
   // simulator's weight field; a model change keeps the positions.
   TBalancaService& Criar() {
-    servico_ = std::make_unique<TBalancaService>(SaidasParaWebhook());
+    servico_ = std::make_unique<TBalancaService>(ContextoDoProcesso(),
+                                                 SaidasParaWebhook(ContextoDoProcesso()));
     servico_->Balanca().PosIni(4);
     servico_->Balanca().PosFim(7);
     return *servico_;
@@ -82,7 +83,7 @@ class ServicoBalanca : public ::testing::Test {
 
   std::vector<std::string> Log() {
     std::vector<std::string> mensagens;
-    DescarregarLog();
+    DescarregarLog(ContextoDoProcesso());
     for (const auto& linha : teste::Linhas(teste::LerArquivo(LogServico.Obter()->ArquivoDoDia())))
       mensagens.push_back(linha.size() > 20 ? linha.substr(20) : linha);
     return mensagens;
@@ -227,7 +228,9 @@ TEST_F(ServicoBalanca, ZeroQueMudaDuranteAConfirmacaoERecusado) {
 TEST_F(ServicoBalanca, LeituraDoFluxoSoNaBalancaAbertaEUmaFaltaNaoAFecha) {
   auto& servico = Criar();
   ASSERT_TRUE(servico.BalancaAtivo());
-  auto lidasOk = [] { return MetricasDoServico().Leituras(ResultadoLeitura::Ok); };
+  auto lidasOk = [] {
+    return ContextoDoProcesso().MetricasDoServico.Leituras(ResultadoLeitura::Ok);
+  };
   const auto antes = lidasOk();
   simulador_.Comando("peso 2");
   EXPECT_EQ(servico.LerPesoEventos(), 2);
@@ -305,7 +308,7 @@ TEST(ServicoBalancaConcorrente, OitoLeiturasAoMesmoTempoNuncaSeSobrepoem) {
   b.TimeOutLePeso = 2000;
   ConfigBalanca.Definir(b);
   ConfigWebHook.Definir({});
-  TBalancaService servico;
+  TBalancaService servico(ContextoDoProcesso());
   servico.Balanca().PosIni(4);
   servico.Balanca().PosFim(7);
   std::vector<std::thread> threads;

@@ -53,7 +53,7 @@ TEST_F(CentralDeLeituras, SoMudancasChegamAosAssinantes) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    CentralLeituras central;
+    CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
     auto assinatura = central.Assinar();
     for (double leitura : caso.leituras) central.PublicarPeso(leitura);
     EXPECT_EQ(Dados(*assinatura), caso.esperado);
@@ -61,7 +61,7 @@ TEST_F(CentralDeLeituras, SoMudancasChegamAosAssinantes) {
 }
 
 TEST_F(CentralDeLeituras, EventosNasDuasFormasComIdsCrescentes) {
-  CentralLeituras central;
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
   auto assinatura = central.Assinar();
   central.PublicarStatus("Conectado");
   central.PublicarStatus("Conectado");
@@ -77,7 +77,7 @@ TEST_F(CentralDeLeituras, EventosNasDuasFormasComIdsCrescentes) {
 }
 
 TEST_F(CentralDeLeituras, QuemChegaRecebeOEstadoAtualPrimeiro) {
-  CentralLeituras central;
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
   central.PublicarPeso(2.0);
   central.PublicarStatus("Conectado");
   central.PublicarPeso(3.0);
@@ -96,7 +96,7 @@ const auto kMomento =
     std::chrono::system_clock::time_point(std::chrono::milliseconds(1797195909042));
 
 TEST_F(CentralDeLeituras, LeituraLevaSeusFatosAposOsMembrosDoPeso) {
-  CentralLeituras central;
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
   auto assinatura = central.Assinar();
   central.PublicarLeitura({1.25, "CX1", kMomento});
   central.PublicarLeitura({-1, "CX1", kMomento + std::chrono::milliseconds(958)});
@@ -112,7 +112,7 @@ TEST_F(CentralDeLeituras, LeituraLevaSeusFatosAposOsMembrosDoPeso) {
 }
 
 TEST_F(CentralDeLeituras, QuemChegaVeAHoraDaUltimaLeituraMesmoSemMudanca) {
-  CentralLeituras central;
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
   central.PublicarLeitura({3, "CX1", kMomento});
   central.PublicarLeitura({3.001, "CX1", kMomento + std::chrono::seconds(10)});
   ASSERT_TRUE(central.UltimaLeitura());
@@ -127,7 +127,7 @@ TEST_F(CentralDeLeituras, QuemChegaVeAHoraDaUltimaLeituraMesmoSemMudanca) {
 
 TEST_F(CentralDeLeituras, OMesmoEstadoReditoComSuaHoraUmaVezPorSegundo) {
   using std::chrono::milliseconds;
-  CentralLeituras central;
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
   auto assinatura = central.Assinar();
   central.PublicarLeitura({3, "CX1", kMomento});
   central.PublicarLeitura({3, "CX1", kMomento + milliseconds(999)});
@@ -146,7 +146,7 @@ TEST_F(CentralDeLeituras, OMesmoEstadoReditoComSuaHoraUmaVezPorSegundo) {
 }
 
 TEST_F(CentralDeLeituras, QuemNaoLePerdePesosAntigosNuncaOStatusNemOUltimo) {
-  CentralLeituras central({.assinantes = 4, .fila = 4});
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca, {.assinantes = 4, .fila = 4});
   auto parada = central.Assinar();
   auto ativa = central.Assinar();
   central.PublicarStatus("Conectado");
@@ -164,7 +164,7 @@ TEST_F(CentralDeLeituras, QuemNaoLePerdePesosAntigosNuncaOStatusNemOUltimo) {
 }
 
 TEST_F(CentralDeLeituras, AvisaUmaVezAteOAssinanteRetirar) {
-  CentralLeituras central;
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
   auto assinatura = central.Assinar();
   int avisos = 0;
   assinatura->DefinirAviso([&] { ++avisos; });
@@ -187,7 +187,7 @@ TEST_F(CentralDeLeituras, AvisaUmaVezAteOAssinanteRetirar) {
 }
 
 TEST_F(CentralDeLeituras, LimiteDeAssinantesEVagaQueSeAbre) {
-  CentralLeituras central({.assinantes = 3});
+  CentralLeituras central(ContextoDoProcesso().ConfigBalanca, {.assinantes = 3});
   std::vector<std::shared_ptr<Assinatura>> assinaturas;
   for (int i = 0; i < 3; ++i) assinaturas.push_back(central.Assinar());
   EXPECT_EQ(central.Assinantes(), 3u);

@@ -29,14 +29,14 @@ class Configuracao : public ::testing::Test {
 
   void Carregar(const std::string& texto) {
     GravarArquivo(ArqConfigINI, texto);
-    CarregarConfig();
+    CarregarConfig(ContextoDoProcesso());
   }
 
   teste::PastaTemporaria pasta;
 };
 
 TEST_F(Configuracao, ArquivoCriadoTemSoOServiceEOsPadroesCarregam) {
-  CriarConfigPadrao();
+  CriarConfigPadrao(ContextoDoProcesso());
   EXPECT_EQ(LerArquivo(ArqConfigINI),
             "[Service]\n"
             "Porta=50994\n"
@@ -46,7 +46,7 @@ TEST_F(Configuracao, ArquivoCriadoTemSoOServiceEOsPadroesCarregam) {
             "IntervaloPosEnvioPesoAPI=1500\n"
             "IntervaloVerificaBalanca=5000\n"
             "PeriodoArmazenamentoLog=15\n");
-  CarregarConfig();
+  CarregarConfig(ContextoDoProcesso());
   auto s = ConfigService.Copia();
   auto b = ConfigBalanca.Copia();
   EXPECT_EQ(s.Porta, 50994);
@@ -72,12 +72,12 @@ TEST_F(Configuracao, ArquivoCriadoTemSoOServiceEOsPadroesCarregam) {
   EXPECT_EQ(b.QtdConsistirPesoZeroMonitor, 2);
 
   GravarArquivo(ArqConfigINI, "[Service]\nPorta=1\n");
-  CriarConfigPadrao();
+  CriarConfigPadrao(ContextoDoProcesso());
   EXPECT_EQ(LerArquivo(ArqConfigINI), "[Service]\nPorta=1\n") << "an existing file is kept";
 }
 
 TEST_F(Configuracao, ArquivoAusenteDaOsPadroesDeLeitura) {
-  CarregarConfig();
+  CarregarConfig(ContextoDoProcesso());
   auto s = ConfigService.Copia();
   EXPECT_EQ(s.Porta, 50994);
   EXPECT_TRUE(s.AtivarLog);

@@ -29,8 +29,8 @@ class Controladores : public ::testing::Test {
     ConfigBalanca.Definir({});
     ConfigWebHook.Definir({});
     ConfigMqtt.Definir({});
-    CarregarConfig();
-    CriarLogger();
+    CarregarConfig(ContextoDoProcesso());
+    CriarLogger(ContextoDoProcesso());
     LigarAplicacaoDoSalvamento();
   }
   void TearDown() override { LogServico.Retirar(); }
@@ -49,7 +49,7 @@ TEST_F(Controladores, ConsultasDevolvemOsRegistrosNaFormaEscapada) {
     b.Ocupacao = "livre";
     b.IdBalanca = "balança";
   });
-  auto balanca = TBalancaController::GetBalanca();
+  auto balanca = TBalancaController::GetBalanca(ContextoDoProcesso());
   EXPECT_EQ(balanca.status, 200);
   EXPECT_EQ(balanca.tipo, "application/json");
   EXPECT_EQ(balanca.corpo,
@@ -60,10 +60,10 @@ TEST_F(Controladores, ConsultasDevolvemOsRegistrosNaFormaEscapada) {
             R"("MargemToleranciaPesoKG":0.0029,"PesoMinimoEnvioKG":0.005,"TimeOutLePeso":3000,)"
             R"("Status":"Conectado","Ocupacao":"livre","QtdConsistirPesoZeroMonitor":2,)"
             R"("CaracterTerminator":"#3","LeituraRapida":false})");
-  EXPECT_EQ(TWebhookController::GetWebhook().corpo,
+  EXPECT_EQ(TWebhookController::GetWebhook(ContextoDoProcesso()).corpo,
             R"({"IdIntegracao":"","URL":"http:\/\/h\/","Token":"t\/k","EndpointEnvioPeso":"",)"
             R"("EndpointEnvioStatus":""})");
-  EXPECT_EQ(TServiceController::GetService().corpo,
+  EXPECT_EQ(TServiceController::GetService(ContextoDoProcesso()).corpo,
             R"({"Versao":")" + VersaoExecutavel() +
                 R"(","AtivarLog":true,"MonitorarBalancaManual":false,)"
                 R"("IntervaloLeituraPesoMonitoraManual":300,"IntervaloPosEnvioPesoAPI":1500,)"
@@ -71,7 +71,7 @@ TEST_F(Controladores, ConsultasDevolvemOsRegistrosNaFormaEscapada) {
 }
 
 TEST_F(Controladores, ServiceComObjetoVazioTomaOsPadroesEGravaSoASecao) {
-  auto r = TServiceController::CadastrarService("{}");
+  auto r = TServiceController::CadastrarService(ContextoDoProcesso(), "{}");
   EXPECT_EQ(r.status, 201);
   EXPECT_EQ(r.corpo, R"({"mensagem":"Configura\u00E7\u00E3o do Service salva com sucesso."})");
   auto s = ConfigService.Copia();
@@ -112,7 +112,7 @@ TEST_F(Controladores, ConversoesDosMembros) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.corpo);
-    auto r = TServiceController::CadastrarService(c.corpo);
+    auto r = TServiceController::CadastrarService(ContextoDoProcesso(), c.corpo);
     EXPECT_EQ(r.status, c.status) << r.corpo;
     if (c.status != 201) {
       EXPECT_TRUE(r.corpo.starts_with(R"({"erro":")")) << r.corpo;
@@ -125,6 +125,7 @@ TEST_F(Controladores, ConversoesDosMembros) {
 
 TEST_F(Controladores, BalancaAplicaPadroesEResponde201NaFormaSimples) {
   auto r = TBalancaController::CadastrarBalanca(
+      ContextoDoProcesso(),
       R"({"IdBalanca":"balança","Modelo":2,"Porta":" COM4 ","BaudRate":"19200",)"
       R"("CaracterTerminator":"   ","IntervaloMonitorarMs":-5,"MargemToleranciaPesoKG":0,)"
       R"("Status":"x","Ocupacao":"y"})");
@@ -154,6 +155,7 @@ TEST_F(Controladores, BalancaAplicaPadroesEResponde201NaFormaSimples) {
 TEST_F(Controladores, TipoErradoNoFimDoCorpoNaoMudaNemAMemoriaNemOArquivo) {
   const TConfigBalanca antes = ConfigBalanca.Copia();
   auto r = TBalancaController::CadastrarBalanca(
+      ContextoDoProcesso(),
       R"({"IdBalanca":"nova","Modelo":5,"Porta":"COM9","BaudRate":"rapido"})");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.corpo,
@@ -210,7 +212,7 @@ TEST_F(Controladores, PortaQueNaoLevaABalancaERecusadaSemTocarEmNada) {
   for (const char* porta : {"FILE:/tmp/tarvex_invasor", "RAW:lp", "*", "LPT1", "NULL", "12"}) {
     const std::string corpo =
         std::string(R"({"IdBalanca":"invasor","Modelo":5,"Porta":")") + porta + R"("})";
-    auto r = TBalancaController::CadastrarBalanca(corpo);
+    auto r = TBalancaController::CadastrarBalanca(ContextoDoProcesso(), corpo);
     EXPECT_EQ(r.status, 400) << porta;
     EXPECT_EQ(r.tipo, "application/json");
     EXPECT_NE(r.corpo.find(R"(n\u00E3o \u00E9 aceita pela API)"), std::string::npos) << r.corpo;
@@ -221,10 +223,12 @@ TEST_F(Controladores, PortaQueNaoLevaABalancaERecusadaSemTocarEmNada) {
   }
   EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
   // A number is not a port either, whatever its type in the body.
-  EXPECT_EQ(TBalancaController::CadastrarBalanca(R"({"Porta":7})").status, 400);
+  EXPECT_EQ(TBalancaController::CadastrarBalanca(ContextoDoProcesso(), R"({"Porta":7})").status,
+            400);
   // Empty (the port search), blanks and the kinds a scale uses are saved as before.
   for (const char* porta : {"", "  ", " COM4 ", "/dev/ttyUSB1", "TCP:127.0.0.1:9100"}) {
-    auto r = TBalancaController::CadastrarBalanca(std::string(R"({"Porta":")") + porta + R"("})");
+    auto r = TBalancaController::CadastrarBalanca(ContextoDoProcesso(),
+                                                  std::string(R"({"Porta":")") + porta + R"("})");
     EXPECT_EQ(r.status, 201) << porta;
     EXPECT_EQ(ConfigBalanca.Copia().Porta, Aparar(porta));
   }
@@ -232,43 +236,46 @@ TEST_F(Controladores, PortaQueNaoLevaABalancaERecusadaSemTocarEmNada) {
 
 TEST_F(Controladores, CorpoInvalidoVazioOuNaoObjeto) {
   for (const char* corpo : {"", "{", "nao json", "{\"a\":}"}) {
-    auto r = TWebhookController::CadastrarWebhook(corpo);
+    auto r = TWebhookController::CadastrarWebhook(ContextoDoProcesso(), corpo);
     EXPECT_EQ(r.status, 400) << corpo;
     EXPECT_EQ(r.corpo, "JSON inválido.");
     EXPECT_EQ(r.tipo, "application/json");
   }
   for (const char* corpo : {"[]", "12", "\"texto\"", "null"})
-    EXPECT_THROW(TWebhookController::CadastrarWebhook(corpo), CorpoNaoObjeto) << corpo;
+    EXPECT_THROW(TWebhookController::CadastrarWebhook(ContextoDoProcesso(), corpo), CorpoNaoObjeto)
+        << corpo;
   EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
 }
 
 TEST_F(Controladores, ArquivoSomenteLeituraDa500ETiraAPausa) {
   ::chmod(ArqConfigINI.c_str(), 0444);
-  auto r = TBalancaController::CadastrarBalanca(R"({"IdBalanca":"x"})");
+  auto r = TBalancaController::CadastrarBalanca(ContextoDoProcesso(), R"({"IdBalanca":"x"})");
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.corpo.find("somente leitura"), std::string::npos) << r.corpo;
   EXPECT_FALSE(ServicoPausado);
   EXPECT_EQ(ConfigBalanca.Copia().IdBalanca, "B1") << "applied although the file refused it";
   EXPECT_EQ(LerArquivo(ArqConfigINI), kArquivo);
-  EXPECT_EQ(TWebhookController::CadastrarWebhook("{}").status, 500);
+  EXPECT_EQ(TWebhookController::CadastrarWebhook(ContextoDoProcesso(), "{}").status, 500);
 }
 
 // A save lifts only its own pause: the operator's holds, and saves under way hold theirs.
 TEST_F(Controladores, SalvamentoDevolveAPausaQueEncontrou) {
-  PausarServico();
-  EXPECT_EQ(TBalancaController::CadastrarBalanca(R"({"IdBalanca":"x"})").status, 201);
+  PausarServico(ContextoDoProcesso());
+  EXPECT_EQ(
+      TBalancaController::CadastrarBalanca(ContextoDoProcesso(), R"({"IdBalanca":"x"})").status,
+      201);
   EXPECT_TRUE(ServicoPausado) << "the operator's pause ended with the save";
-  ContinuarServico();
+  ContinuarServico(ContextoDoProcesso());
   EXPECT_FALSE(ServicoPausado);
 
-  IniciarPausaDeSalvamento();
-  IniciarPausaDeSalvamento();
-  EncerrarPausaDeSalvamento();
+  IniciarPausaDeSalvamento(ContextoDoProcesso());
+  IniciarPausaDeSalvamento(ContextoDoProcesso());
+  EncerrarPausaDeSalvamento(ContextoDoProcesso());
   EXPECT_TRUE(ServicoPausado) << "one save ended while the other ran";
-  PausarServico();
-  EncerrarPausaDeSalvamento();
+  PausarServico(ContextoDoProcesso());
+  EncerrarPausaDeSalvamento(ContextoDoProcesso());
   EXPECT_TRUE(ServicoPausado);
-  ContinuarServico();
+  ContinuarServico(ContextoDoProcesso());
   EXPECT_FALSE(ServicoPausado);
 }
 
@@ -279,10 +286,10 @@ struct Estado {
 };
 
 Estado EstadoAtual() {
-  return {TBalancaController::GetBalanca().corpo,
-          TWebhookController::GetWebhook().corpo,
-          TServiceController::GetService().corpo,
-          TMqttController::GetMqtt().corpo,
+  return {TBalancaController::GetBalanca(ContextoDoProcesso()).corpo,
+          TWebhookController::GetWebhook(ContextoDoProcesso()).corpo,
+          TServiceController::GetService(ContextoDoProcesso()).corpo,
+          TMqttController::GetMqtt(ContextoDoProcesso()).corpo,
           ConfigMqtt.Copia().Senha,
           LerArquivo(ArqConfigINI)};
 }
@@ -291,7 +298,7 @@ void PrintTo(const Estado& e, std::ostream* os) {
   *os << e.balanca << "\n" << e.webhook << "\n" << e.service << "\n" << e.mqtt << "\n" << e.arquivo;
 }
 
-using Cadastro = RespostaApi (*)(const std::string&);
+using Cadastro = RespostaApi (*)(ContextoServico&, const std::string&);
 
 // A save that fails, for whatever reason and however late in the body, leaves the running
 // configuration and the file as they were: a refused URL is never the one the webhook uses.
@@ -326,7 +333,7 @@ TEST_F(Controladores, SalvamentoQueFalhaNaoMudaNemAMemoriaNemOArquivo) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const Estado antes = EstadoAtual();
-    const RespostaApi r = c.cadastrar(c.corpo);
+    const RespostaApi r = c.cadastrar(ContextoDoProcesso(), c.corpo);
     EXPECT_EQ(r.status, c.status) << r.corpo;
     EXPECT_NE(r.corpo.find(c.motivo), std::string::npos) << r.corpo;
     EXPECT_EQ(EstadoAtual(), antes);
@@ -341,7 +348,7 @@ TEST_F(Controladores, SalvamentoQueFalhaNaoMudaNemAMemoriaNemOArquivo) {
         {&TBalancaController::CadastrarBalanca, R"({"IdBalanca":"outra"})"}}) {
     SCOPED_TRACE(corpo);
     const Estado antes = EstadoAtual();
-    EXPECT_EQ(cadastrar(corpo).status, 500);
+    EXPECT_EQ(cadastrar(ContextoDoProcesso(), corpo).status, 500);
     EXPECT_EQ(EstadoAtual(), antes);
   }
   EXPECT_FALSE(ServicoPausado);
@@ -375,14 +382,14 @@ TEST_F(Controladores, ValoresSalvosVoltamIguaisDepoisDeReiniciar) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const RespostaApi r = c.cadastrar(c.corpo);
+    const RespostaApi r = c.cadastrar(ContextoDoProcesso(), c.corpo);
     ASSERT_EQ(r.status, 201) << r.corpo;
     const Estado salvo = EstadoAtual();
     ConfigService.Definir({});
     ConfigBalanca.Definir({});
     ConfigWebHook.Definir({});
     ConfigMqtt.Definir({});
-    CarregarConfig();
+    CarregarConfig(ContextoDoProcesso());
     EXPECT_EQ(EstadoAtual(), salvo);
   }
   // The last save of each section is the one in force.
@@ -392,6 +399,7 @@ TEST_F(Controladores, ValoresSalvosVoltamIguaisDepoisDeReiniciar) {
 
 TEST_F(Controladores, WebhookSalvoRespondeEscapadoEEscreveRelatorioDeAtualizacao) {
   auto r = TWebhookController::CadastrarWebhook(
+      ContextoDoProcesso(),
       R"({"IdIntegracao":"I","URL":"http://novo","Token":"abc","EndpointEnvioPeso":"/p"})");
   EXPECT_EQ(r.status, 201);
   EXPECT_EQ(r.corpo, R"({"mensagem":"Configura\u00E7\u00E3o do Webhook salva com sucesso."})");
@@ -400,7 +408,7 @@ TEST_F(Controladores, WebhookSalvoRespondeEscapadoEEscreveRelatorioDeAtualizacao
           .find("[Webhook]\nURL=http://novo\nToken=abc\nIdIntegracao=I\nEndpointEnvioPeso=/p\n"
                 "EndpointEnvioStatus=\n"),
       std::string::npos);
-  DescarregarLog();
+  DescarregarLog(ContextoDoProcesso());
   auto log = LerArquivo(LogServico.Obter()->ArquivoDoDia());
   EXPECT_NE(log.find("PARÂMETROS ATUALIZADOS"), std::string::npos);
 }

@@ -62,7 +62,8 @@ class FluxoDeEventos : public ::testing::Test {
                bool tls = false) {
     LimitesConexao limites;
     limites.fluxo = fluxo;
-    servidor_ = std::make_unique<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(), limites);
+    servidor_ = std::make_unique<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(), limites,
+                                               &ContextoDoProcesso());
     servidor_->RegistrarFluxo(kCaminho, central_);
     servidor_->Registrar("GET", "/test",
                          [](const PedidoHttp&, RespostaHttp& r) { r.Corpo = "ok"; });
@@ -93,7 +94,8 @@ class FluxoDeEventos : public ::testing::Test {
   }
 
   teste::PastaTemporaria pasta_;
-  std::shared_ptr<CentralLeituras> central_ = std::make_shared<CentralLeituras>();
+  std::shared_ptr<CentralLeituras> central_ =
+      std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca);
   std::unique_ptr<ServidorHttp> servidor_;
   int porta_ = 0;
   int maxConexoes_ = 0;

@@ -79,14 +79,15 @@ class Monitores : public ::testing::Test {
   }
 
   void CriarBalanca() {
-    auto balanca = std::make_shared<TBalancaService>(SaidasParaWebhook());
+    auto balanca = std::make_shared<TBalancaService>(ContextoDoProcesso(),
+                                                     SaidasParaWebhook(ContextoDoProcesso()));
     balanca->Balanca().PosIni(4);
     balanca->Balanca().PosFim(7);
     BalancaService.Definir(balanca);
   }
 
   void IniciarMonitorPeso() {
-    monitorPeso_ = std::make_unique<TMonitorarPesoBalancaThread>();
+    monitorPeso_ = std::make_unique<TMonitorarPesoBalancaThread>(ContextoDoProcesso());
     monitorPeso_->Start();
   }
 
@@ -109,7 +110,7 @@ class Monitores : public ::testing::Test {
   }
 
   std::string Log() {
-    DescarregarLog();
+    DescarregarLog(ContextoDoProcesso());
     return teste::LerArquivo(LogServico.Obter()->ArquivoDoDia());
   }
 
@@ -220,7 +221,7 @@ TEST_F(Monitores, EndpointForaDoArSoRecebeUmaSondaPorPassagem) {
 TEST_F(Monitores, VigiaReconectaABalancaQueCaiuERegistraAFalhaUmaVez) {
   CriarBalanca();
   ConfigService.Alterar([](TConfigService& s) { s.MonitorarBalancaManual = false; });
-  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>();
+  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>(ContextoDoProcesso());
   monitorBalanca_->Start();
   auto balanca = BalancaService.Obter();
   ASSERT_TRUE(balanca->BalancaAtivo());
@@ -256,7 +257,7 @@ TEST_F(Monitores, ParadaNaoEsperaOIntervaloInteiro) {
     s.IntervaloLeituraPesoMonitoraManual = 60000;
   });
   CriarBalanca();
-  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>();
+  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>(ContextoDoProcesso());
   monitorBalanca_->Start();
   IniciarMonitorPeso();
   Aguardar(200ms);
@@ -281,10 +282,10 @@ TEST(LimpezaDeLogs, ApagaSoLogsDiretosMaisVelhosQueOPeriodo) {
   LogServico.Definir(logger);
 
   auto agora = std::chrono::system_clock::now();
-  LimparLogsAntigos(agora + std::chrono::days(15) + std::chrono::hours(23));
+  LimparLogsAntigos(ContextoDoProcesso(), agora + std::chrono::days(15) + std::chrono::hours(23));
   EXPECT_TRUE(std::filesystem::exists(pasta / "20250101_Servico.log")) << "15 whole days: kept";
 
-  LimparLogsAntigos(agora + std::chrono::days(16) + std::chrono::minutes(1));
+  LimparLogsAntigos(ContextoDoProcesso(), agora + std::chrono::days(16) + std::chrono::minutes(1));
   EXPECT_FALSE(std::filesystem::exists(pasta / "20250101_Servico.log"));
   EXPECT_FALSE(std::filesystem::exists(pasta / "20250101_Balanca.log"));
   EXPECT_TRUE(std::filesystem::exists(pasta / "notas.txt"));

@@ -218,7 +218,8 @@ std::string Mqtt(int porta, const std::string& extra = "") {
 TEST(MqttProcesso, PublicadorTemVagaPropriaForaDasDosFluxos) {
   BrokerMqtt broker;
   ASSERT_TRUE(broker.pronto);
-  auto central = std::make_shared<CentralLeituras>(LimitesCentral{.assinantes = 2});
+  auto central = std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca,
+                                                   LimitesCentral{.assinantes = 2});
   auto primeiro = central->Assinar();
   auto segundo = central->Assinar();
   ASSERT_TRUE(primeiro && segundo);
@@ -228,7 +229,7 @@ TEST(MqttProcesso, PublicadorTemVagaPropriaForaDasDosFluxos) {
   TConfigMqtt config;
   config.Servidor = "127.0.0.1";
   config.Porta = broker.porta;
-  PublicadorMqtt publicador(config, "loja/caixa9", central, {});
+  PublicadorMqtt publicador(ContextoDoProcesso(), config, "loja/caixa9", central, {});
   EXPECT_TRUE(painel.Aguardar("loja/caixa9/servico", "online"));
   central->PublicarPeso(3.5);
   EXPECT_TRUE(painel.Aguardar("loja/caixa9/peso", R"({"peso":3.5})"));

@@ -51,8 +51,8 @@ class RotasMqtt : public ::testing::Test {
     DirConfigurado = pasta.Caminho().string();
     DefinirCaminhos();
     GravarArquivo(ArqConfigINI, "[Service]\nAtivarLog=S\n[MQTT]\nUsuario=loja\nSenha=s3nha\n");
-    CarregarConfig();
-    CriarLogger();
+    CarregarConfig(ContextoDoProcesso());
+    CriarLogger(ContextoDoProcesso());
   }
   void TearDown() override {
     LogServico.Retirar();
@@ -63,24 +63,32 @@ class RotasMqtt : public ::testing::Test {
 
 // A client that edits what it read cannot see the password, and must not wipe it.
 TEST_F(RotasMqtt, SenhaMascaradaNaRespostaEMantidaQuandoVoltaMascaradaOuAusente) {
-  EXPECT_EQ(TMqttController::GetMqtt().corpo,
+  EXPECT_EQ(TMqttController::GetMqtt(ContextoDoProcesso()).corpo,
             R"({"Servidor":"","Porta":1883,"Usuario":"loja","Senha":"********",)"
             R"("CertificadoCA":"","Topico":"","Comandos":false})");
 
-  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Usuario":"loja","Senha":"********"})").status, 201);
+  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(),
+                                           R"({"Usuario":"loja","Senha":"********"})")
+                .status,
+            201);
   EXPECT_EQ(ConfigMqtt.Copia().Senha, "s3nha");
-  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Usuario":"loja","Comandos":"true"})").status, 201);
+  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(),
+                                           R"({"Usuario":"loja","Comandos":"true"})")
+                .status,
+            201);
   EXPECT_EQ(ConfigMqtt.Copia().Senha, "s3nha");
   EXPECT_TRUE(ConfigMqtt.Copia().Comandos);
   EXPECT_NE(LerArquivo(ArqConfigINI).find("Senha=s3nha\n"), std::string::npos);
 
-  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Senha":"nova"})").status, 201);
+  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(), R"({"Senha":"nova"})").status,
+            201);
   EXPECT_EQ(ConfigMqtt.Copia().Senha, "nova");
-  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Senha":""})").status, 201);
+  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(), R"({"Senha":""})").status, 201);
   EXPECT_EQ(ConfigMqtt.Copia().Senha, "");
-  EXPECT_EQ(TMqttController::GetMqtt().corpo.find("********"), std::string::npos);
+  EXPECT_EQ(TMqttController::GetMqtt(ContextoDoProcesso()).corpo.find("********"),
+            std::string::npos);
 
-  EXPECT_EQ(TMqttController::CadastrarMqtt(R"({"Porta":"mil"})").status, 500);
+  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(), R"({"Porta":"mil"})").status, 500);
   const std::string log = LerArquivo(LogServico.Obter()->ArquivoDoDia());
   EXPECT_EQ(log.find("s3nha"), std::string::npos);
   EXPECT_EQ(log.find("nova"), std::string::npos);
@@ -109,7 +117,11 @@ TEST_F(RotasMqtt, TopicoQueOMqttNaoAceitaDesligaOMqttComUmaLinha) {
     SCOPED_TRACE(c.base);
     const auto logger = LogServico.Obter();
     std::filesystem::remove(logger->ArquivoDoDia());
-    { PublicadorMqtt publicador(config, c.base, std::make_shared<CentralLeituras>(), {}); }
+    {
+      PublicadorMqtt publicador(
+          ContextoDoProcesso(), config, c.base,
+          std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca), {});
+    }
     logger->Descarregar();
     std::vector<std::string> mqtt;
     for (const std::string& linha : teste::Linhas(LerArquivo(logger->ArquivoDoDia())))

@@ -53,9 +53,9 @@ class Relatorio : public ::testing::Test {
 
   // The start-up as far as the report.
   static void Relatar() {
-    CriarConfigPadrao();
-    CarregarConfig();
-    CriarLogger();
+    CriarConfigPadrao(ContextoDoProcesso());
+    CarregarConfig(ContextoDoProcesso());
+    CriarLogger(ContextoDoProcesso());
     ExibirParametros(false);
   }
 
@@ -250,7 +250,7 @@ TEST_F(Relatorio, ArquivoComTokenLegivelPorTodosGanhaUmaLinha) {
 }
 
 TEST_F(Relatorio, LogDesligadoNaoEscreveEGravarLogSemLoggerDescarta) {
-  GravarLog("antes do logger");
+  GravarLog(ContextoDoProcesso(), "antes do logger");
   GravarArquivo(ArqConfigINI, "[Service]\nAtivarLog=N\n");
   Relatar();
   auto logger = LogServico.Obter();
@@ -258,15 +258,15 @@ TEST_F(Relatorio, LogDesligadoNaoEscreveEGravarLogSemLoggerDescarta) {
   EXPECT_FALSE(std::filesystem::exists(logger->ArquivoDoDia()));
 
   ConfigService.Alterar([](TConfigService& s) { s.AtivarLog = true; });
-  AtualizarDestinoLog();
-  GravarLog("linha");
+  AtualizarDestinoLog(ContextoDoProcesso());
+  GravarLog(ContextoDoProcesso(), "linha");
   logger->Descarregar();
   auto linhas = Linhas(LerArquivo(logger->ArquivoDoDia()));
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_TRUE(linhas[0].ends_with(" - linha"));
 
   Finalizar();
-  GravarLog("depois do fim");
+  GravarLog(ContextoDoProcesso(), "depois do fim");
   logger->Descarregar();
   EXPECT_EQ(Linhas(LerArquivo(logger->ArquivoDoDia())).size(), 1u);
 }
@@ -286,9 +286,9 @@ TEST_F(Relatorio, CaracteresDeControleSaemEscapadosNumaLinhaSo) {
       {"acentos e barra C:\\Tarvex ficam", "acentos e barra C:\\Tarvex ficam"},
   };
   for (const auto& c : casos) {
-    GravarLog(c.mensagem);
-    BlocoDeLog bloco;
-    GravarLog(c.mensagem);
+    GravarLog(ContextoDoProcesso(), c.mensagem);
+    BlocoDeLog bloco(ContextoDoProcesso());
+    GravarLog(ContextoDoProcesso(), c.mensagem);
   }
   auto m = Mensagens();
   const std::vector<std::string> ultimas(m.end() - 2 * std::size(casos), m.end());
@@ -334,7 +334,7 @@ TEST(Logger, BlocoNaoECortadoPorLinhasDeOutraThread) {
   std::atomic<bool> parar{false};
   std::thread outra([&] {
     while (!parar) {
-      GravarLog("monitor");
+      GravarLog(ContextoDoProcesso(), "monitor");
       ++escritas;
     }
   });
@@ -343,14 +343,14 @@ TEST(Logger, BlocoNaoECortadoPorLinhasDeOutraThread) {
     while (escritas < antes + 50) std::this_thread::yield();
   };
   {
-    const BlocoDeLog bloco;
+    const BlocoDeLog bloco(ContextoDoProcesso());
     for (const char* linha : {"bloco 1", "bloco 2", "bloco 3"}) {
-      GravarLog(linha);
+      GravarLog(ContextoDoProcesso(), linha);
       depoisDeOutras();
     }
     {
-      const BlocoDeLog dentro;
-      GravarLog("bloco 4");
+      const BlocoDeLog dentro(ContextoDoProcesso());
+      GravarLog(ContextoDoProcesso(), "bloco 4");
     }
     depoisDeOutras();
   }

@@ -204,8 +204,9 @@ TEST_F(ServidorHttps, SoHttpsComOCertificadoConfigurado) {
   OpcoesClienteWebhook opcoes = OpcoesWebhook.Copia();
   opcoes.certificadosConfiaveis = certificado.string();
   OpcoesWebhook.Definir(opcoes);
-  EXPECT_TRUE(EnviarParaAPI("TesteAPI", "https://127.0.0.1:" + std::to_string(porta) + "/webhook",
-                            "TesteAPI", std::nullopt));
+  EXPECT_TRUE(EnviarParaAPI(ContextoDoProcesso(), "TesteAPI",
+                            "https://127.0.0.1:" + std::to_string(porta) + "/webhook", "TesteAPI",
+                            std::nullopt));
   EXPECT_EQ(recebidos, 1);
   OpcoesWebhook.Definir({});
 }

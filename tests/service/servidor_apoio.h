@@ -130,7 +130,7 @@ class ServidorDeTeste {
     servidor.Escutar(porta);
   }
 
-  ServidorHttp servidor;
+  ServidorHttp servidor{ServidorHttp::PastaSwaggerUiPadrao(), {}, &ContextoDoProcesso()};
   int porta = 0;
 };
 

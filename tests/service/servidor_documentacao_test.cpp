@@ -39,7 +39,9 @@ TratadoresApi TratadoresNomeados() {
           nomeado("SalvarConfiguracao"),
           nomeado("GetPesoDetalhado"),
           nomeado("TestarWebhook"),
-          nomeado("GetEstadoMqtt")};
+          nomeado("GetEstadoMqtt"),
+          // No hub: neither the live stream nor its pages.
+          nullptr};
 }
 
 // The values of the page's src="..." and href="..." attributes.

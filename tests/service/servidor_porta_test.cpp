@@ -20,7 +20,8 @@ class PortaDoServidor : public ::testing::Test {
  protected:
   void SetUp() override {
     LogServico.Definir(std::make_shared<TLogger>(ldFile, (pasta.Caminho() / "").string(), ""));
-    ServidorHTTP.Definir(std::make_shared<ServidorHttp>());
+    ServidorHTTP.Definir(std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(),
+                                                        LimitesConexao{}, &ContextoDoProcesso()));
     InitializeAPIs(*ServidorHTTP.Obter(), TratadoresApi{});
   }
 
@@ -37,7 +38,7 @@ class PortaDoServidor : public ::testing::Test {
   }
 
   std::string Log() const {
-    DescarregarLog();
+    DescarregarLog(ContextoDoProcesso());
     std::string texto;
     for (const auto& e : std::filesystem::directory_iterator(pasta.Caminho()))
       if (e.path().filename().string().ends_with("_Servico.log"))
@@ -101,7 +102,8 @@ TEST_F(PortaDoServidor, MudancaParaPortaOcupadaEncerraOProcesso) {
   // the log's writer, since nothing was logged before it.
   EXPECT_EXIT(
       {
-        ServidorHTTP.Definir(std::make_shared<ServidorHttp>());
+        ServidorHTTP.Definir(std::make_shared<ServidorHttp>(
+            ServidorHttp::PastaSwaggerUiPadrao(), LimitesConexao{}, &ContextoDoProcesso()));
         IniciarServidor(teste::PortaLivre());
         IniciarServidor(ocupada);
       },

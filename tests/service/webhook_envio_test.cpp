@@ -42,7 +42,7 @@ TEST_F(EnvioWebhook, CorpoDoPesoEOPedidoInteiro) {
       c.Ocupacao = "valor anterior";
     });
     const std::size_t antes = receptor_.Quantidade();
-    EXPECT_TRUE(EnviarPeso(caso.ocupacao, caso.peso, caso.pesoAnterior));
+    EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), caso.ocupacao, caso.peso, caso.pesoAnterior));
     ASSERT_EQ(receptor_.Quantidade(), antes + 1);
     EXPECT_EQ(receptor_.Recebidas().back().bruto, PedidoEsperado("/peso", caso.corpo));
     EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, caso.ocupacao);
@@ -58,7 +58,7 @@ TEST_F(EnvioWebhook, StatusVaiDepoisDoTesteComCorpoInteiro) {
     c.Ocupacao = "livre";
   });
   const std::string mensagem = "BALANÇA: Serviço conectado com a porta: /dev/ttyUSB0\r\n";
-  EnviarStatus(mensagem);
+  EnviarStatus(ContextoDoProcesso(), mensagem);
 
   const auto recebidas = receptor_.Recebidas();
   ASSERT_EQ(recebidas.size(), 2u);
@@ -76,7 +76,7 @@ TEST_F(EnvioWebhook, StatusVaiDepoisDoTesteComCorpoInteiro) {
 
 TEST_F(EnvioWebhook, StatusSemOcupacaoLevaOMembroVazio) {
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Desconectado"; });
-  EnviarStatus("");
+  EnviarStatus(ContextoDoProcesso(), "");
   ASSERT_EQ(receptor_.Quantidade(), 2u);
   EXPECT_EQ(receptor_.Recebidas()[1].corpo,
             R"({"versao":"1.0.0.0","idintegracao":"INT-7","idbalanca":"BAL-01",)"
@@ -88,8 +88,8 @@ TEST_F(EnvioWebhook, SemTokenNaoHaAuthorization) {
     c.Token = "";
     c.IdIntegracao = "";
   });
-  EXPECT_TRUE(TestarAPI());
-  EXPECT_TRUE(EnviarPeso("livre", 0, 0));
+  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
+  EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 0, 0));
   const auto recebidas = receptor_.Recebidas();
   ASSERT_EQ(recebidas.size(), 2u);
   EXPECT_EQ(recebidas[0].bruto, PedidoEsperado("/TesteAPI", "", ""));
@@ -103,7 +103,7 @@ TEST_F(EnvioWebhook, SemTokenNaoHaAuthorization) {
 
 TEST_F(EnvioWebhook, TokenVaiComoEstaSemCodificacao) {
   AlterarWebhook([](TConfigWebHook& c) { c.Token = "a b+c/d=%20é"; });
-  EXPECT_TRUE(TestarAPI());
+  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
   ASSERT_EQ(receptor_.Quantidade(), 1u);
   EXPECT_EQ(receptor_.Recebidas()[0].bruto, PedidoEsperado("/TesteAPI", "", "a b+c/d=%20é"));
 }
@@ -137,7 +137,7 @@ TEST_F(EnvioWebhook, EnderecoEORecursoSeJuntam) {
       c.EndpointEnvioPeso = caso.recurso;
     });
     const std::size_t antes = receptor_.Quantidade();
-    EXPECT_TRUE(EnviarPeso("livre", 1, 0));
+    EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0));
     ASSERT_EQ(receptor_.Quantidade(), antes + 1);
     EXPECT_EQ(receptor_.Recebidas().back().alvo, caso.alvo);
   }
@@ -152,12 +152,12 @@ TEST(UnirEndereco, SemEsquemaGanhaHttp) {
 
 TEST_F(EnvioWebhook, EnderecoOuRecursoEmBrancoNaoEnvia) {
   AlterarWebhook([](TConfigWebHook& c) { c.EndpointEnvioPeso = " \t"; });
-  EXPECT_FALSE(EnviarPeso("ocupado", 5, 0));
+  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "ocupado", 5, 0));
   EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, "ocupado");
 
   // The status endpoint alone still works.
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Conectado"; });
-  EnviarStatus("m");
+  EnviarStatus(ContextoDoProcesso(), "m");
   EXPECT_EQ(receptor_.Quantidade(), 2u);
 
   AlterarWebhook([](TConfigWebHook& c) {
@@ -165,14 +165,14 @@ TEST_F(EnvioWebhook, EnderecoOuRecursoEmBrancoNaoEnvia) {
     c.EndpointEnvioPeso = "peso";
   });
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Desconectado"; });
-  EXPECT_FALSE(EnviarPeso("", 5, 0));
+  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "", 5, 0));
   EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, "");
-  EnviarStatus("m");
-  EXPECT_FALSE(TestarAPI());
+  EnviarStatus(ContextoDoProcesso(), "m");
+  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
   EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "Conectado");
 
   AlterarWebhook([](TConfigWebHook& c) { c.URL = "   "; });
-  EXPECT_FALSE(EnviarPeso("livre", 5, 0));
+  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 5, 0));
 
   EXPECT_EQ(receptor_.Quantidade(), 2u);
   EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
@@ -183,7 +183,7 @@ TEST_F(EnvioWebhook, EnderecoOuRecursoEmBrancoNaoEnvia) {
 // A line break in the token would let it write headers of its own into the request.
 TEST_F(EnvioWebhook, TokenComQuebraDeLinhaERecusado) {
   AlterarWebhook([](TConfigWebHook& c) { c.Token = "abc\r\nX-Injetado: sim"; });
-  EXPECT_FALSE(EnviarPeso("livre", 5, 0));
+  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 5, 0));
   EXPECT_EQ(receptor_.Quantidade(), 0u);
   EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
   const std::string erro = "Token do webhook contém caracteres de controle";
@@ -195,7 +195,7 @@ TEST_F(EnvioWebhook, TokenComQuebraDeLinhaERecusado) {
 
 TEST_F(EnvioWebhook, EsquemaDesconhecidoEErroSemPedido) {
   AlterarWebhook([](TConfigWebHook& c) { c.URL = "ftp://127.0.0.1:21"; });
-  EXPECT_FALSE(TestarAPI());
+  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
   EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
   EXPECT_EQ(Log(), Strings{"API(WebHook) está OffLine - URL: ftp://127.0.0.1:21 - Erro: Protocolo "
                            "não suportado no endereço: ftp://127.0.0.1:21/TesteAPI"});
@@ -222,7 +222,7 @@ TEST_F(EnvioWebhook, ProxyVemDoAmbiente) {
     ::setenv("no_proxy", caso.semProxy, 1);
     AlterarWebhook([&](TConfigWebHook& c) { c.URL = caso.url; });
     const std::size_t antes = receptor_.Quantidade();
-    const bool enviado = EnviarPeso("livre", 1, 0);
+    const bool enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0);
     ::unsetenv("http_proxy");
     ::unsetenv("no_proxy");
     EXPECT_TRUE(enviado);
@@ -247,12 +247,12 @@ TEST(EnvioWebhookSeguro, HttpsComCertificadoConfiavel) {
   ConfigWebHook.Definir(webhook);
 
   // The system's store does not know the receiver's certificate: the send must fail.
-  EXPECT_FALSE(TestarAPI());
+  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
   EXPECT_EQ(receptor.Quantidade(), 0u);
 
   opcoes.certificadosConfiaveis = receptor.Certificado().string();
   OpcoesWebhook.Definir(opcoes);
-  EXPECT_TRUE(EnviarPeso("livre", 2.5, 0));
+  EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 2.5, 0));
   ASSERT_EQ(receptor.Quantidade(), 1u);
   EXPECT_EQ(
       receptor.Recebidas()[0].corpo,

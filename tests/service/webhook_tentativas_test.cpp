@@ -16,7 +16,8 @@ TEST_F(TentativasWebhook, RespostaNao2xxTresTentativasComPausaEUmaLinha) {
   receptor_.Responder("/peso", RespostaReceptor{.status = 404, .corpo = "Recurso inexistente"});
   const auto pausa = OpcoesRapidas().pausaEntreTentativas;
   bool enviado = true;
-  const auto duracao = Cronometrar([&] { enviado = EnviarPeso("livre", 1, 0); });
+  const auto duracao =
+      Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
 
   EXPECT_FALSE(enviado);
   const auto recebidas = receptor_.Recebidas();
@@ -40,7 +41,8 @@ TEST_F(TentativasWebhook, SucessoNaSegundaTentativaParaSemPausa) {
   OpcoesWebhook.Definir(opcoes);
   const auto pausa = opcoes.pausaEntreTentativas;
   bool enviado = false;
-  const auto duracao = Cronometrar([&] { enviado = EnviarPeso("livre", 1, 0); });
+  const auto duracao =
+      Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
   EXPECT_TRUE(enviado);
   EXPECT_EQ(receptor_.Quantidade(), 2u);
   EXPECT_GE(duracao, pausa);
@@ -55,7 +57,7 @@ TEST_F(TentativasWebhook, ConexaoRecusadaFicaOfflineEDepoisTentaUmaVez) {
   const auto pausa = OpcoesRapidas().pausaEntreTentativas;
 
   bool enviado = true;
-  auto duracao = Cronometrar([&] { enviado = EnviarPeso("livre", 1, 0); });
+  auto duracao = Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
   EXPECT_FALSE(enviado);
   EXPECT_GE(duracao, 3 * pausa);
   EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
@@ -65,10 +67,10 @@ TEST_F(TentativasWebhook, ConexaoRecusadaFicaOfflineEDepoisTentaUmaVez) {
   auto longa = OpcoesRapidas();
   longa.pausaEntreTentativas = 5s;
   OpcoesWebhook.Definir(longa);
-  duracao = Cronometrar([&] { enviado = EnviarPeso("livre", 1, 0); });
+  duracao = Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
   EXPECT_FALSE(enviado);
   EXPECT_LT(duracao, longa.pausaEntreTentativas);
-  EXPECT_FALSE(TestarAPI());
+  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
 
   const std::string falha =
       "Peso não foi enviado para API. Falha após 3 tentativas. Erro: " + kSemConexao;
@@ -79,17 +81,17 @@ TEST_F(TentativasWebhook, ConexaoRecusadaFicaOfflineEDepoisTentaUmaVez) {
 TEST_F(TentativasWebhook, PrimeiraTrocaDepoisDeOfflineAvisaOnlineUmaVezMesmoSem2xx) {
   const std::string recusada = "http://127.0.0.1:" + std::to_string(PortaRecusada());
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = recusada; });
-  EXPECT_FALSE(TestarAPI());
+  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
   ASSERT_TRUE(ConfigWebHook.Copia().APIOffline);
 
   receptor_.Responder("/peso", RespostaReceptor{.status = 404, .corpo = "nao"});
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = receptor_.Endereco(); });
-  EXPECT_FALSE(EnviarPeso("livre", 1, 0));
+  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0));
   EXPECT_EQ(receptor_.Quantidade(), 1u);  // still counted as offline when the send began
   EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
   EXPECT_FALSE(ConfigWebHook.Copia().APIOfflineOld);
 
-  EXPECT_FALSE(EnviarPeso("livre", 1, 0));
+  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0));
   EXPECT_EQ(receptor_.Quantidade(), 4u);
 
   const std::string falha =
@@ -101,10 +103,10 @@ TEST_F(TentativasWebhook, PrimeiraTrocaDepoisDeOfflineAvisaOnlineUmaVezMesmoSem2
 
 TEST_F(TentativasWebhook, ProvaDoMonitorSoMudaOEstado) {
   receptor_.Responder("/TesteAPI", RespostaReceptor{.status = 500, .corpo = "erro"});
-  EXPECT_FALSE(TestarAPI());
+  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
   EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
   receptor_.Responder("/TesteAPI", RespostaReceptor{.status = 204, .corpo = ""});
-  EXPECT_TRUE(TestarAPI());
+  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
   EXPECT_EQ(receptor_.Quantidade(), 2u);
   EXPECT_EQ(Log(), Strings{});
 }
@@ -114,26 +116,26 @@ TEST_F(TentativasWebhook, StatusSoQuandoMudaEOTesteResponde2xx) {
     c.Status = "Conectado";
     c.StatusOld = "Conectado";
   });
-  EnviarStatus("inalterado");
+  EnviarStatus(ContextoDoProcesso(), "inalterado");
   EXPECT_EQ(receptor_.Quantidade(), 0u);
 
   // The probe is answered, but not with 2xx: no notification, and the next call tries again.
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Desconectado"; });
   receptor_.Responder("/TesteAPI", {RespostaReceptor{.status = 503, .corpo = "manutencao"},
                                     RespostaReceptor{.status = 200, .corpo = ""}});
-  EnviarStatus("caiu");
+  EnviarStatus(ContextoDoProcesso(), "caiu");
   EXPECT_EQ(receptor_.Quantidade(), 1u);
   EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "Conectado");
   EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
 
   // A notification that fails is not repeated for the same status.
   receptor_.Responder("/status", RespostaReceptor{.status = 500, .corpo = "falhou"});
-  EnviarStatus("caiu");
+  EnviarStatus(ContextoDoProcesso(), "caiu");
   EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "Desconectado");
-  EnviarStatus("caiu");
+  EnviarStatus(ContextoDoProcesso(), "caiu");
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Conectado"; });
   receptor_.Responder("/status", RespostaReceptor{.status = 200, .corpo = ""});
-  EnviarStatus("voltou");
+  EnviarStatus(ContextoDoProcesso(), "voltou");
 
   std::vector<std::string> alvos;
   for (const auto& r : receptor_.Recebidas()) alvos.push_back(r.alvo);
@@ -149,7 +151,7 @@ TEST_F(TentativasWebhook, StatusNaoSaiQuandoOTesteFalhaSemResposta) {
   const std::string url = "127.0.0.1:" + std::to_string(PortaRecusada());
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = url; });
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Conectado"; });
-  EnviarStatus("m");
+  EnviarStatus(ContextoDoProcesso(), "m");
   EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "");
   EXPECT_EQ(Log(), Strings{"API(WebHook) está OffLine - URL: " + url + " - Erro: " + kSemConexao});
 }
@@ -166,7 +168,7 @@ TEST_F(TentativasWebhook, EnderecoQueNuncaRespondeCustaOLimite) {
   receptor_.Responder("/TesteAPI", RespostaReceptor{.pendurar = true});
   const auto limite = OpcoesRapidas().limiteTroca;
   bool respondeu = true;
-  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(); });
+  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(ContextoDoProcesso()); });
   EXPECT_FALSE(respondeu);
   EXPECT_GE(duracao + 2ms, limite);  // the client's clock, rounded down here
   EXPECT_LT(duracao, limite + 1500ms);
@@ -181,7 +183,7 @@ TEST_F(TentativasWebhook, RespostaGotejadaTambemECortadaNoLimite) {
                       RespostaReceptor{.corpo = std::string(60, 'x'), .gotejamento = 50ms});
   const auto limite = OpcoesRapidas().limiteTroca;
   bool respondeu = true;
-  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(); });
+  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(ContextoDoProcesso()); });
   EXPECT_FALSE(respondeu);
   EXPECT_GE(duracao + 2ms, limite);
   EXPECT_LT(duracao, limite + 1500ms);
@@ -190,7 +192,7 @@ TEST_F(TentativasWebhook, RespostaGotejadaTambemECortadaNoLimite) {
 
 TEST_F(TentativasWebhook, RespostaLentaDentroDoLimiteEAceita) {
   receptor_.Responder("/TesteAPI", RespostaReceptor{.atraso = 200ms});
-  EXPECT_TRUE(TestarAPI());
+  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
 }
 
 TEST_F(TentativasWebhook, ConexaoQueNaoCompletaCustaOLimiteDeConexao) {
@@ -199,7 +201,7 @@ TEST_F(TentativasWebhook, ConexaoQueNaoCompletaCustaOLimiteDeConexao) {
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = url; });
   const auto limite = OpcoesRapidas().limiteConexao;
   bool respondeu = true;
-  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(); });
+  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(ContextoDoProcesso()); });
   EXPECT_FALSE(respondeu);
   // The client counts from its own start and the clock here rounds down: a millisecond apart.
   EXPECT_GE(duracao + 2ms, limite);
@@ -217,7 +219,8 @@ TEST_F(TentativasWebhook, EnviosSimultaneosNaoSeEsperam) {
   receptor_.ResponderPadrao(RespostaReceptor{.atraso = 4s, .ateChegarem = 3});
   {
     std::vector<std::jthread> envios;
-    for (int i = 0; i < 3; ++i) envios.emplace_back([] { EXPECT_TRUE(EnviarPeso("livre", 1, 0)); });
+    for (int i = 0; i < 3; ++i)
+      envios.emplace_back([] { EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0)); });
   }
   EXPECT_EQ(receptor_.Quantidade(), 3u);
   EXPECT_EQ(receptor_.MaisAbertasAoMesmoTempo(), 3u);
