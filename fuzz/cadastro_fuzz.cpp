@@ -18,12 +18,22 @@
 #include "base/regional.h"
 #include "service/api/controladores.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 
 namespace tarvex {
 namespace {
 
 using Json = nlohmann::json;
+
+// The service whose saves run: one per fuzz run, without a scale service, so a save only writes.
+ContextoServico& Contexto() {
+  static ContextoServico contexto;
+  return contexto;
+}
+
+const Global<TBalancaService>& SemBalanca() {
+  static const Global<TBalancaService> nenhuma;
+  return nenhuma;
+}
 
 const char* const kConfigInicial =
     "; config of the fuzz run\n"
@@ -38,9 +48,9 @@ void PrepararPasta() {
                                     : std::filesystem::temp_directory_path();
   pasta /= "tarvex-fuzz-cadastro-" + std::to_string(::getpid());
   std::filesystem::create_directories(pasta / "Logs");
-  DirExe = pasta.string() + "/";
-  DirLogs = DirExe + "Logs/";
-  ArqConfigINI = DirExe + "config.ini";
+  Contexto().DirExe = pasta.string() + "/";
+  Contexto().DirLogs = Contexto().DirExe + "Logs/";
+  Contexto().ArqConfigINI = Contexto().DirExe + "config.ini";
 }
 
 std::string LerTudo(const std::string& caminho) {
@@ -53,8 +63,8 @@ std::string LerTudo(const std::string& caminho) {
 // The file and the records as a freshly started service has them. The records start from the
 // file every time, so no input leaves the manual monitor configured for the next.
 void Reiniciar() {
-  std::ofstream(ArqConfigINI, std::ios::binary | std::ios::trunc) << kConfigInicial;
-  CarregarConfig(ContextoDoProcesso());
+  std::ofstream(Contexto().ArqConfigINI, std::ios::binary | std::ios::trunc) << kConfigInicial;
+  CarregarConfig(Contexto());
 }
 
 void Exigir(bool condicao) {
@@ -62,24 +72,24 @@ void Exigir(bool condicao) {
 }
 
 void ConferirSalvo(int rota) {
-  ArquivoIni ini(ArqConfigINI);
+  ArquivoIni ini(Contexto().ArqConfigINI);
   Exigir(ini.LerTexto("Outra", "Chave", "") == "valor que ninguém escreve");
   Exigir(ini.LerInteiro("Service", "Porta", 0) == 50994);
   if (rota == 0) {
-    const auto b = ConfigBalanca.Copia();
+    const auto b = Contexto().ConfigBalanca.Copia();
     Exigir(ini.LerTexto("Balanca", "IdBalanca", "\x01") == b.IdBalanca);
     Exigir(ini.LerInteiro("Balanca", "Modelo", -1) == b.Modelo);
     Exigir(ini.LerInteiro("Balanca", "BaudRate", -1) == b.BaudRate);
     Exigir(ini.LerInteiro("Balanca", "TimeOutLePeso", -1) == b.TimeOutLePeso);
   } else if (rota == 1) {
-    const auto w = ConfigWebHook.Copia();
+    const auto w = Contexto().ConfigWebHook.Copia();
     Exigir(ini.LerTexto("Webhook", "IdIntegracao", "\x01") == w.IdIntegracao);
     Exigir(ini.LerTexto("Webhook", "URL", "\x01") == w.URL);
     Exigir(ini.LerTexto("Webhook", "Token", "\x01") == w.Token);
     Exigir(ini.LerTexto("Webhook", "EndpointEnvioPeso", "\x01") == w.EndpointEnvioPeso);
     Exigir(ini.LerTexto("Webhook", "EndpointEnvioStatus", "\x01") == w.EndpointEnvioStatus);
   } else {
-    const auto s = ConfigService.Copia();
+    const auto s = Contexto().ConfigService.Copia();
     Exigir(TextoParaBool(ini.LerTexto("Service", "AtivarLog", "")) == s.AtivarLog);
     Exigir(ini.LerInteiro("Service", "IntervaloVerificaBalanca", -1) == s.IntervaloVerificaBalanca);
     Exigir(ini.LerInteiro("Service", "PeriodoArmazenamentoLog", -1) == s.PeriodoArmazenamentoLog);
@@ -89,11 +99,11 @@ void ConferirSalvo(int rota) {
 RespostaApi Cadastrar(int rota, const std::string& corpo) {
   switch (rota) {
     case 0:
-      return TBalancaController::CadastrarBalanca(ContextoDoProcesso(), corpo);
+      return TBalancaController::CadastrarBalanca(Contexto(), SemBalanca(), corpo);
     case 1:
-      return TWebhookController::CadastrarWebhook(ContextoDoProcesso(), corpo);
+      return TWebhookController::CadastrarWebhook(Contexto(), corpo);
     default:
-      return TServiceController::CadastrarService(ContextoDoProcesso(), corpo);
+      return TServiceController::CadastrarService(Contexto(), corpo);
   }
 }
 
@@ -111,14 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   const int rota = dados[0] % 3;
   const std::string corpo(reinterpret_cast<const char*>(dados) + 1, tamanho - 1);
   Reiniciar();
-  const std::string arquivoAntes = LerTudo(ArqConfigINI);
+  const std::string arquivoAntes = LerTudo(Contexto().ArqConfigINI);
 
   RespostaApi resposta;
   try {
     resposta = Cadastrar(rota, corpo);
   } catch (const CorpoNaoObjeto&) {
     // The route's generic 500: nothing may have changed.
-    Exigir(LerTudo(ArqConfigINI) == arquivoAntes);
+    Exigir(LerTudo(Contexto().ArqConfigINI) == arquivoAntes);
     return 0;
   }
   Exigir(resposta.tipo == "application/json");
@@ -130,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
       Exigir(erro.is_object() && erro.size() == 1 && erro.contains("erro") &&
              erro["erro"].is_string());
     }
-    Exigir(LerTudo(ArqConfigINI) == arquivoAntes);
+    Exigir(LerTudo(Contexto().ArqConfigINI) == arquivoAntes);
     return 0;
   }
   Exigir(resposta.status == 201 || resposta.status == 500);
@@ -139,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   if (resposta.status == 500) {
     Exigir(corpoResposta.size() == 1 && corpoResposta.contains("erro") &&
            corpoResposta["erro"].is_string());
-    Exigir(LerTudo(ArqConfigINI) == arquivoAntes);
+    Exigir(LerTudo(Contexto().ArqConfigINI) == arquivoAntes);
     return 0;
   }
   Exigir(corpoResposta.contains("mensagem"));

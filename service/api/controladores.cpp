@@ -23,7 +23,6 @@
 #include "service/http/servidor_http.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/metricas.h"
 #include "service/nucleo/respostas.h"
 #include "service/nucleo/textos.h"
@@ -290,27 +289,35 @@ std::optional<Leitura> LeituraRecenteDaCentral(const ContextoServico& contexto,
 
 }  // namespace
 
-RespostaApi TPesoController::GetPeso(std::stop_token desistencia) {
-  auto balanca = BalancaService.Obter();
-  return RespostaDoPeso(balanca ? balanca->LerPeso("TPesoController", true, std::move(desistencia))
-                                : kSemLeitura);
+RespostaApi TPesoController::GetPeso(const ContextoServico& contexto,
+                                     const Global<TBalancaService>& servico,
+                                     std::stop_token desistencia) {
+  auto balanca = servico.Obter();
+  return RespostaDoPeso(
+      balanca ? balanca->LerPeso("TPesoController", true, std::move(desistencia)) : kSemLeitura,
+      contexto.NomeServico);
 }
 
-RespostaApi TPesoController::GetLeitura(ContextoServico& contexto) {
+RespostaApi TPesoController::GetLeitura(ContextoServico& contexto,
+                                        const Global<TBalancaService>& servico) {
   auto central = CentralEventos(contexto);
-  if (auto recente = LeituraRecenteDaCentral(contexto, central)) return RespostaDaLeitura(*recente);
+  if (auto recente = LeituraRecenteDaCentral(contexto, central))
+    return RespostaDaLeitura(*recente, contexto.NomeServico);
   std::optional<Leitura> lida;
-  if (auto balanca = BalancaService.Obter())
+  if (auto balanca = servico.Obter())
     lida = balanca->LerLeitura(
         std::chrono::milliseconds(contexto.ConfigBalanca.Copia().TimeOutLePeso));
   // The scale busy in another exchange for longer than a read: its last known state, whose
   // lidoEm tells how old it is.
   if (!lida && central) lida = central->UltimaLeitura();
-  return RespostaDaLeitura(lida ? *lida : LeituraDeAgora(contexto.ConfigBalanca, kSemLeitura));
+  return RespostaDaLeitura(lida ? *lida : LeituraDeAgora(contexto.ConfigBalanca, kSemLeitura),
+                           contexto.NomeServico);
 }
 
-RespostaApi TPesoController::GetPesoDetalhado(std::stop_token desistencia) {
-  auto balanca = BalancaService.Obter();
+RespostaApi TPesoController::GetPesoDetalhado(const ContextoServico& contexto,
+                                              const Global<TBalancaService>& servico,
+                                              std::stop_token desistencia) {
+  auto balanca = servico.Obter();
   const TBalancaService::PesoComTroca lido =
       balanca ? balanca->LerPesoComTroca(std::move(desistencia))
               : TBalancaService::PesoComTroca{kSemLeitura, {}, {}};
@@ -318,7 +325,7 @@ RespostaApi TPesoController::GetPesoDetalhado(std::stop_token desistencia) {
   ObjetoJson corpo;
   if (lido.Peso >= 0) corpo.Numero("peso", lido.Peso);
   corpo.Inteiro("codigo", codigo)
-      .Texto("texto", lido.Peso >= 0 ? "Peso lido" : TextoStatusPeso(codigo))
+      .Texto("texto", lido.Peso >= 0 ? "Peso lido" : TextoStatusPeso(codigo, contexto.NomeServico))
       .Texto("enviado", FormatarResposta(lido.Enviado))
       .Texto("recebido", FormatarResposta(lido.Recebido));
   return {200, "application/json", corpo.Escrever(FormaJson::ApiEscapada)};
@@ -329,21 +336,23 @@ RespostaApi TBalancaController::GetBalanca(ContextoServico& contexto) {
 }
 
 RespostaApi TBalancaController::CadastrarBalanca(ContextoServico& contexto,
+                                                 const Global<TBalancaService>& balanca,
                                                  const std::string& corpo) {
-  return Cadastrar(corpo, [&contexto](const Json& j) {
+  return Cadastrar(corpo, [&contexto, &balanca](const Json& j) {
     if (auto recusa = PortaRecusada(j)) return Erro(400, *recusa);
     TConfigBalanca atual = contexto.ConfigBalanca.Copia();
     atual.PortaOld = atual.Porta;
     const TConfigBalanca novo = LerSecao(j, atual);
     RecusarTopicoInvalido("IdBalanca", novo.IdBalanca);
-    SalvarConfigBalanca(contexto, novo);
+    SalvarConfigBalanca(contexto, balanca, novo);
     ObjetoJson resposta = TBalancaResponse{contexto.ConfigBalanca.Copia()}.ToJSON();
     resposta.Texto("mensagem", "Configuração da balança salva com sucesso.");
     return RespostaApi{201, "application/json", resposta.Escrever(FormaJson::ApiSimples)};
   });
 }
 
-RespostaApi TOperadorBalancaController::EnviarPrecoKg(const std::string& corpo) {
+RespostaApi TOperadorBalancaController::EnviarPrecoKg(const Global<TBalancaService>& servico,
+                                                      const std::string& corpo) {
   const Json json = Json::parse(corpo, nullptr, false);
   const Json* preco = MembroDoCorpo(json, "precoKg");
   if (!preco || !preco->is_number())
@@ -352,11 +361,12 @@ RespostaApi TOperadorBalancaController::EnviarPrecoKg(const std::string& corpo) 
   if (!dezMilesimos)
     return Erro(400, "precoKg deve estar entre 0 e 9999.99: '" + TextoDoValor(*preco) +
                          "' não cabe no visor da balança.");
-  auto balanca = BalancaService.Obter();
+  auto balanca = servico.Obter();
   return RespostaDoEnvio(balanca ? balanca->EnviarPrecoKg(*dezMilesimos) : SemServico());
 }
 
-RespostaApi TOperadorBalancaController::EnviarComando(const std::string& corpo) {
+RespostaApi TOperadorBalancaController::EnviarComando(const Global<TBalancaService>& servico,
+                                                      const std::string& corpo) {
   const Json json = Json::parse(corpo, nullptr, false);
   const Json* nome = MembroDoCorpo(json, "comando");
   const auto comando =
@@ -365,7 +375,7 @@ RespostaApi TOperadorBalancaController::EnviarComando(const std::string& corpo) 
     return Erro(400,
                 "O corpo deve ser {\"comando\": texto}, com AtivarTara, DesativarTara, "
                 "ZerarDispositivo, LigarDisplay ou DesligarDisplay.");
-  auto balanca = BalancaService.Obter();
+  auto balanca = servico.Obter();
   return RespostaDoEnvio(balanca ? balanca->EnviarComando(*comando) : SemServico());
 }
 
@@ -629,8 +639,9 @@ RespostaApi TConfiguracaoController::SalvarConfiguracao(ContextoServico& context
                             {"aplicarEmMs", servico.IntervaloVerificaBalanca}});
 }
 
-RespostaApi TMetricasController::GetMetricas(ContextoServico& contexto) {
-  const auto servidor = ServidorHTTP.Obter();
+RespostaApi TMetricasController::GetMetricas(ContextoServico& contexto,
+                                             const Global<ServidorHttp>& servidores) {
+  const auto servidor = servidores.Obter();
   return {200, kTipoMetricas,
           contexto.MetricasDoServico.Texto(
               contexto, servidor ? servidor->RespostasPorRota() : std::vector<RespostasDaRota>{})};
@@ -645,9 +656,11 @@ TratadorHttp Tratador(RespostaApi (*controlador)()) {
   };
 }
 
-TratadorHttp Tratador(RespostaApi (*controlador)(const std::string&)) {
-  return [controlador](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = controlador(pedido.Corpo);
+TratadorHttp Tratador(const Global<TBalancaService>& balanca,
+                      RespostaApi (*controlador)(const Global<TBalancaService>&,
+                                                 const std::string&)) {
+  return [&balanca, controlador](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = controlador(balanca, pedido.Corpo);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
 }
@@ -669,7 +682,9 @@ TratadorHttp Tratador(ContextoServico& contexto,
 
 }  // namespace
 
-TratadoresApi TratadoresDoServico(ContextoServico& contexto, std::function<void()> recarregar,
+TratadoresApi TratadoresDoServico(ContextoServico& contexto, const Global<TBalancaService>& balanca,
+                                  const Global<ServidorHttp>& servidor,
+                                  std::function<void()> recarregar,
                                   std::function<std::optional<std::string>()> estadoMqtt) {
   TratadoresApi t;
   t.Central = CentralEventos(contexto);
@@ -682,13 +697,16 @@ TratadoresApi TratadoresDoServico(ContextoServico& contexto, std::function<void(
     RespostaApi r = TConfiguracaoController::SalvarConfiguracao(contexto, pedido.Corpo, recarregar);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
-  t.GetPeso = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = TPesoController::GetPeso(pedido.Desistencia);
+  t.GetPeso = [&contexto, &balanca](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TPesoController::GetPeso(contexto, balanca, pedido.Desistencia);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
-  t.GetLeitura = Tratador(contexto, &TPesoController::GetLeitura);
-  t.GetPesoDetalhado = [](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = TPesoController::GetPesoDetalhado(pedido.Desistencia);
+  t.GetLeitura = [&contexto, &balanca](const PedidoHttp&, RespostaHttp& resposta) {
+    RespostaApi r = TPesoController::GetLeitura(contexto, balanca);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
+  t.GetPesoDetalhado = [&contexto, &balanca](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TPesoController::GetPesoDetalhado(contexto, balanca, pedido.Desistencia);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
   t.TestarWebhook = Tratador(contexto, &TWebhookController::TestarWebhook);
@@ -697,12 +715,18 @@ TratadoresApi TratadoresDoServico(ContextoServico& contexto, std::function<void(
   t.GetService = Tratador(contexto, &TServiceController::GetService);
   t.GetMqtt = Tratador(contexto, &TMqttController::GetMqtt);
   t.CadastrarMqtt = Tratador(contexto, &TMqttController::CadastrarMqtt);
-  t.EnviarPrecoKg = Tratador(&TOperadorBalancaController::EnviarPrecoKg);
-  t.EnviarComando = Tratador(&TOperadorBalancaController::EnviarComando);
-  t.CadastrarBalanca = Tratador(contexto, &TBalancaController::CadastrarBalanca);
+  t.EnviarPrecoKg = Tratador(balanca, &TOperadorBalancaController::EnviarPrecoKg);
+  t.EnviarComando = Tratador(balanca, &TOperadorBalancaController::EnviarComando);
+  t.CadastrarBalanca = [&contexto, &balanca](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = TBalancaController::CadastrarBalanca(contexto, balanca, pedido.Corpo);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
   t.CadastrarWebhook = Tratador(contexto, &TWebhookController::CadastrarWebhook);
   t.CadastrarService = Tratador(contexto, &TServiceController::CadastrarService);
-  t.GetMetricas = Tratador(contexto, &TMetricasController::GetMetricas);
+  t.GetMetricas = [&contexto, &servidor](const PedidoHttp&, RespostaHttp& resposta) {
+    RespostaApi r = TMetricasController::GetMetricas(contexto, servidor);
+    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
+  };
   t.GetDescricaoConfiguracao = Tratador(&TConfiguracaoController::GetDescricao);
   t.GetConfiguracao = Tratador(contexto, &TConfiguracaoController::GetConfiguracao);
   return t;

@@ -5,7 +5,6 @@
 
 #include "service/api/pagina_monitor.h"
 #include "service/nucleo/central_leituras.h"
-#include "service/nucleo/compartilhado.h"
 #include "service/nucleo/respostas.h"
 
 namespace tarvex {
@@ -15,8 +14,6 @@ namespace {
 void ResponderTeste(const PedidoHttp&, RespostaHttp& resposta) {
   resposta.Corpo = "Texto fixo retornado pelo servidor.";
 }
-
-Compartilhado<TratadoresApi> TratadoresDaApi;
 
 // A reading carries either the weight or the code with its text.
 TipoDocumentado TipoLeituraResponse() {
@@ -449,14 +446,6 @@ void ResponderCliente(const PedidoHttp&, RespostaHttp& resposta) {
 }
 
 }  // namespace
-
-void DefinirTratadoresApi(TratadoresApi tratadores) {
-  TratadoresDaApi.Definir(std::move(tratadores));
-}
-
-TratadoresApi TratadoresApiDefinidos() {
-  return TratadoresDaApi.Copia();
-}
 
 void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores) {
   servidor.AdicionarDocumentacao();

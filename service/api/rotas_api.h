@@ -32,10 +32,6 @@ struct TratadoresApi {
   std::shared_ptr<CentralLeituras> Central;
 };
 
-// The handlers that StartServer hands to InitializeAPIs; set them before StartServer runs.
-void DefinirTratadoresApi(TratadoresApi tratadores);
-TratadoresApi TratadoresApiDefinidos();
-
 // Registers the middleware, the documentation, "/test" and the API's routes with their
 // documentation, in that order.
 void InitializeAPIs(ServidorHttp& servidor, const TratadoresApi& tratadores);

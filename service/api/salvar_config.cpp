@@ -4,24 +4,16 @@
 #include <utility>
 
 #include "base/ini.h"
-#include "service/balanca/balanca.h"
 #include "service/nucleo/compartilhado.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/pausa.h"
 
 namespace tarvex {
 namespace {
 
-// Two saves at once would each read the file and the last rename would drop the other's
-// section: the read-change-write of the file is serialised.
-std::mutex mutexArquivo;
-
-Compartilhado<AplicacaoDoSalvamento> Aplicacao;
-
-void Aplicar(std::function<void()> AplicacaoDoSalvamento::*secao) {
-  if (auto aplicar = Aplicacao.Copia().*secao) aplicar();
+void Aplicar(const ContextoServico& contexto, std::function<void()> AplicacaoDoSalvamento::*secao) {
+  if (auto aplicar = contexto.AposSalvar.Copia().*secao) aplicar();
 }
 
 template <class R>
@@ -33,9 +25,9 @@ void GravarNoArquivo(const ContextoServico& contexto, const R& registro) {
 
 // The file first; the running record takes the request's fields only once the file holds them.
 template <class R, class Extra>
-void GravarEAplicar(const ContextoServico& contexto, Compartilhado<R>& registro, const R& novo,
+void GravarEAplicar(ContextoServico& contexto, Compartilhado<R>& registro, const R& novo,
                     Extra&& extra) {
-  std::lock_guard trava(mutexArquivo);
+  std::lock_guard trava(contexto.ArquivoConfig);
   GravarNoArquivo(contexto, novo);
   registro.Alterar([&](R& r) {
     for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Post))
@@ -45,7 +37,7 @@ void GravarEAplicar(const ContextoServico& contexto, Compartilhado<R>& registro,
 }
 
 template <class R>
-void GravarEAplicar(const ContextoServico& contexto, Compartilhado<R>& registro, const R& novo) {
+void GravarEAplicar(ContextoServico& contexto, Compartilhado<R>& registro, const R& novo) {
   GravarEAplicar(contexto, registro, novo, [](R&) {});
 }
 
@@ -65,47 +57,48 @@ struct PausaDoServico {
 
 }  // namespace
 
-void DefinirAplicacaoDoSalvamento(AplicacaoDoSalvamento aplicacao) {
-  Aplicacao.Definir(std::move(aplicacao));
+void DefinirAplicacaoDoSalvamento(ContextoServico& contexto, AplicacaoDoSalvamento aplicacao) {
+  contexto.AposSalvar.Definir(std::move(aplicacao));
 }
 
-void SalvarConfigBalanca(ContextoServico& contexto, const TConfigBalanca& novo) {
+void SalvarConfigBalanca(ContextoServico& contexto, const Global<TBalancaService>& servico,
+                         const TConfigBalanca& novo) {
   PausaDoServico pausa(contexto);
   GravarEAplicar(contexto, contexto.ConfigBalanca, novo, [&](TConfigBalanca& b) {
     b.PortaOld = novo.PortaOld;
     AtualizarCharTerminator(b);
   });
-  if (auto balanca = BalancaService.Obter()) {
+  if (auto balanca = servico.Obter()) {
     balanca->TestarPortaBalanca();
     // A search for the port may have found another one, or none: that port is the one kept.
     if (const std::string porta = contexto.ConfigBalanca.Copia().Porta; porta != novo.Porta) {
       TConfigBalanca comPorta = novo;
       comPorta.Porta = porta;
-      std::lock_guard trava(mutexArquivo);
+      std::lock_guard trava(contexto.ArquivoConfig);
       GravarNoArquivo(contexto, comPorta);
     }
   }
-  Aplicar(&AplicacaoDoSalvamento::Balanca);
+  Aplicar(contexto, &AplicacaoDoSalvamento::Balanca);
 }
 
 void SalvarConfigWebHook(ContextoServico& contexto, const TConfigWebHook& novo) {
   GravarEAplicar(contexto, contexto.ConfigWebHook, novo);
-  Aplicar(&AplicacaoDoSalvamento::WebHook);
+  Aplicar(contexto, &AplicacaoDoSalvamento::WebHook);
 }
 
 void SalvarConfigMqtt(ContextoServico& contexto, const TConfigMqtt& novo) {
   GravarEAplicar(contexto, contexto.ConfigMqtt, novo);
-  Aplicar(&AplicacaoDoSalvamento::Mqtt);
+  Aplicar(contexto, &AplicacaoDoSalvamento::Mqtt);
 }
 
 void SalvarConfigService(ContextoServico& contexto, const TConfigService& novo) {
   GravarEAplicar(contexto, contexto.ConfigService, novo);
   AtualizarDestinoLog(contexto);
-  Aplicar(&AplicacaoDoSalvamento::Service);
+  Aplicar(contexto, &AplicacaoDoSalvamento::Service);
 }
 
-void GravarValores(const ContextoServico& contexto, const std::vector<ValorDaChave>& valores) {
-  std::lock_guard trava(mutexArquivo);
+void GravarValores(ContextoServico& contexto, const std::vector<ValorDaChave>& valores) {
+  std::lock_guard trava(contexto.ArquivoConfig);
   ArquivoIni ini(contexto.ArqConfigINI);
   for (const ValorDaChave& v : valores) EscreverValor(ini, v.Secao, v.Chave, v.Valor);
   ini.Salvar();

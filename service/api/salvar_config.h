@@ -4,26 +4,22 @@
 #include <vector>
 
 #include "base/configuracao.h"
+#include "service/balanca/balanca.h"
 #include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
-// What the application does once a section is on disk, so that the running service follows it
-// (the report, the publisher, the manual monitor). Wired at start-up; a section with nothing
-// wired is only written.
-struct AplicacaoDoSalvamento {
-  std::function<void()> Balanca;
-  std::function<void()> WebHook;
-  std::function<void()> Mqtt;
-  std::function<void()> Service;
-};
-void DefinirAplicacaoDoSalvamento(AplicacaoDoSalvamento aplicacao);
+// Wires what the application does once a section is on disk (see AplicacaoDoSalvamento).
+void DefinirAplicacaoDoSalvamento(ContextoServico& contexto, AplicacaoDoSalvamento aplicacao);
 
 // Each writes its one section of config.ini from the record a request made, and only once the
 // file holds it makes the running service follow it: a write that fails (ErroIni; ErroValorIni
 // for a value the file cannot hold) leaves both the file and the running configuration as they
 // were. The fields a POST of the section carries are taken from `novo`; the run-time fields stay.
-void SalvarConfigBalanca(ContextoServico& contexto, const TConfigBalanca& novo);
+// The scale's save also tries the port on `balanca`, the service's scale service, when there is
+// one.
+void SalvarConfigBalanca(ContextoServico& contexto, const Global<TBalancaService>& balanca,
+                         const TConfigBalanca& novo);
 void SalvarConfigWebHook(ContextoServico& contexto, const TConfigWebHook& novo);
 void SalvarConfigMqtt(ContextoServico& contexto, const TConfigMqtt& novo);
 void SalvarConfigService(ContextoServico& contexto, const TConfigService& novo);
@@ -37,6 +33,6 @@ struct ValorDaChave {
 // Writes the keys into config.ini in one replacement of the file, as a person editing it would;
 // the running service follows only when the file is reloaded. A refused write (ErroIni) leaves
 // the file as it was.
-void GravarValores(const ContextoServico& contexto, const std::vector<ValorDaChave>& valores);
+void GravarValores(ContextoServico& contexto, const std::vector<ValorDaChave>& valores);
 
 }  // namespace tarvex

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "base/conversoes.h"
-#include "service/aplicacao/inicializar.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/notificacao_systemd.h"
+#include "service/nucleo/pausa.h"
 
 namespace tarvex {
 
@@ -36,50 +35,50 @@ void MostrarAjuda() {
       a.programa, a.programa, a.instalar, a.desinstalar, a.execucao);
 }
 
-void ServicePause() {
-  PausarServico(ContextoDoProcesso());
-  GravarLog(ContextoDoProcesso(), "Serviço Pausado");
+void ServicePause(ServicoTarvex& servico) {
+  PausarServico(servico.Contexto());
+  GravarLog(servico.Contexto(), "Serviço Pausado");
 }
 
-void ServiceContinue() {
-  ContinuarServico(ContextoDoProcesso());
-  GravarLog(ContextoDoProcesso(), "Serviço Continue");
+void ServiceContinue(ServicoTarvex& servico) {
+  ContinuarServico(servico.Contexto());
+  GravarLog(servico.Contexto(), "Serviço Continue");
 }
 
-void ServiceReload() {
-  GravarLog(ContextoDoProcesso(), "Serviço Reload: config.ini relido (SIGHUP)");
+void ServiceReload(ServicoTarvex& servico) {
+  GravarLog(servico.Contexto(), "Serviço Reload: config.ini relido (SIGHUP)");
   try {
-    RecarregarParametros();
+    servico.RecarregarParametros();
   } catch (const std::exception& erro) {
-    GravarLog(ContextoDoProcesso(),
-              std::string("Erro ao recarregar a configuração: ") + erro.what());
+    GravarLog(servico.Contexto(), std::string("Erro ao recarregar a configuração: ") + erro.what());
   }
 }
 
-bool ServiceStart() {
+bool ServiceStart(ServicoTarvex& servico) {
+  ContextoServico& contexto = servico.Contexto();
   try {
     // An instance of the packaged unit names itself (--nome), so two scales' texts differ.
-    if (Aparar(NomeServico).empty()) NomeServico = kNomeUnidade;
-    IniciarServico();
-    GravarLog(ContextoDoProcesso(), "Serviço Start");
+    if (Aparar(contexto.NomeServico).empty()) contexto.NomeServico = kNomeUnidade;
+    servico.IniciarServico();
+    GravarLog(contexto, "Serviço Start");
     NotificarPronto();
-    IniciarBatimento(ContextoDoProcesso());
+    IniciarBatimento(contexto);
     return true;
   } catch (const std::exception& erro) {
-    GravarLog(ContextoDoProcesso(), std::string("Erro ao iniciar serviço: ") + erro.what());
+    GravarLog(contexto, std::string("Erro ao iniciar serviço: ") + erro.what());
     return false;
   }
 }
 
-bool ServiceStop() {
+bool ServiceStop(ServicoTarvex& servico) {
   try {
-    GravarLog(ContextoDoProcesso(), "Serviço Stop");
+    GravarLog(servico.Contexto(), "Serviço Stop");
     NotificarParada();
     PararBatimento();
-    Finalizar();
+    servico.Finalizar();
     return true;
   } catch (const std::exception& erro) {
-    GravarLog(ContextoDoProcesso(), std::string("Erro ao parar serviço: ") + erro.what());
+    GravarLog(servico.Contexto(), std::string("Erro ao parar serviço: ") + erro.what());
     return false;
   }
 }

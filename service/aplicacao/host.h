@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "service/aplicacao/servico_tarvex.h"
+
 namespace tarvex {
 
 // The host around the start-up and shut-down sequences: the service in the foreground, and its
@@ -39,13 +41,13 @@ int DesinstalarServico(const OpcoesHost& opcoes);
 // The handlers of the service's start, stop, pause and continue requests, the same under both
 // hosts. The start and the stop say whether they succeeded; a failed stop leaves the service
 // running.
-bool ServiceStart();
-bool ServiceStop();
-void ServicePause();
-void ServiceContinue();
+bool ServiceStart(ServicoTarvex& servico);
+bool ServiceStop(ServicoTarvex& servico);
+void ServicePause(ServicoTarvex& servico);
+void ServiceContinue(ServicoTarvex& servico);
 // Re-reads config.ini and applies it, as "/paramupdate" does; a failure is logged and the service
 // goes on with what it had.
-void ServiceReload();
+void ServiceReload(ServicoTarvex& servico);
 
 // The command line's help, for --help.
 void MostrarAjuda();
@@ -70,10 +72,10 @@ void PrepararProcesso();
 // or of the system's libraries: for a failure after which the service cannot stop in order.
 [[noreturn]] void EncerrarProcessoJa(int codigo);
 
-// Runs the service until it is stopped; returns the process exit code. On Linux in the
+// Runs `servico` until it is stopped; returns the process exit code. On Linux in the
 // foreground until SIGTERM or SIGINT, SIGUSR1 pausing the monitors and SIGUSR2 letting them go
 // on. On Windows under the service control manager (stop, pause, continue), or, started from a
 // console, in the foreground until Ctrl-C.
-int ExecutarServico();
+int ExecutarServico(ServicoTarvex& servico);
 
 }  // namespace tarvex

@@ -18,7 +18,6 @@
 #include "base/conversoes.h"
 #include "service/aplicacao/inicializar.h"
 #include "service/http/servidor_http.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/notificacao_systemd.h"
 
@@ -362,24 +361,24 @@ void PrepararProcesso() {
   ElevarLimiteDeArquivos();
 }
 
-int ExecutarServico() {
+int ExecutarServico(ServicoTarvex& servico) {
   // Blocked in every thread before any exists, so only this loop takes them, outside any
   // signal handler.
   sigset_t sinais = SinaisDoHost();
   pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
-  if (!ServiceStart()) return 1;
+  if (!ServiceStart(servico)) return 1;
   for (;;) {
     timespec umSegundo{1, 0};
     int sinal = sigtimedwait(&sinais, nullptr, &umSegundo);
     if (sinal == SIGUSR1) {
-      ServicePause();
+      ServicePause(servico);
     } else if (sinal == SIGUSR2) {
-      ServiceContinue();
+      ServiceContinue(servico);
     } else if (sinal == SIGHUP) {
       // A daemon's convention, which log rotation relies on: reload, never end.
-      ServiceReload();
+      ServiceReload(servico);
     } else if (sinal == SIGTERM || sinal == SIGINT) {
-      if (ServiceStop()) return 0;
+      if (ServiceStop(servico)) return 0;
     }
   }
 }

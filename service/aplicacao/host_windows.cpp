@@ -79,6 +79,10 @@ void ServiceAfterInstall(SC_HANDLE gerenciador) {
   }
 }
 
+// The control manager calls ServiceMain and AoControlar with no pointer of ours, and runs one
+// service per process: what they share with ExecutarServico is this file's.
+ServicoTarvex* servicoDoHost = nullptr;
+
 // What the control manager asked and the service's thread has not yet handled.
 std::mutex mutexPedidos;
 std::condition_variable haPedido;
@@ -136,7 +140,8 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   alcaStatus = ::RegisterServiceCtrlHandlerExW(kNomeServicoW, AoControlar, nullptr);
   if (!alcaStatus) return;
   Informar(SERVICE_START_PENDING);
-  if (!ServiceStart()) {
+  ServicoTarvex& servico = *servicoDoHost;
+  if (!ServiceStart(servico)) {
     Informar(SERVICE_STOPPED, 1);
     return;
   }
@@ -145,18 +150,18 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     switch (ProximoPedido()) {
       case SERVICE_CONTROL_STOP:
         Informar(SERVICE_STOP_PENDING);
-        if (ServiceStop()) {
+        if (ServiceStop(servico)) {
           Informar(SERVICE_STOPPED);
           return;
         }
         Informar(SERVICE_RUNNING);
         break;
       case SERVICE_CONTROL_PAUSE:
-        ServicePause();
+        ServicePause(servico);
         Informar(SERVICE_PAUSED);
         break;
       case SERVICE_CONTROL_CONTINUE:
-        ServiceContinue();
+        ServiceContinue(servico);
         Informar(SERVICE_RUNNING);
         break;
     }
@@ -171,11 +176,11 @@ BOOL WINAPI AoSinalDoConsole(DWORD) {
   return TRUE;
 }
 
-int ExecutarEmPrimeiroPlano() {
+int ExecutarEmPrimeiroPlano(ServicoTarvex& servico) {
   ::SetConsoleCtrlHandler(AoSinalDoConsole, TRUE);
-  if (!ServiceStart()) return 1;
+  if (!ServiceStart(servico)) return 1;
   for (;;) {
-    if (ProximoPedido() == SERVICE_CONTROL_STOP && ServiceStop()) return 0;
+    if (ProximoPedido() == SERVICE_CONTROL_STOP && ServiceStop(servico)) return 0;
   }
 }
 
@@ -286,11 +291,13 @@ void PrepararProcesso() {
 
 // Under the control manager the dispatcher runs ServiceMain; started from a console there is
 // no control manager to connect to, and the service runs in the foreground.
-int ExecutarServico() {
+int ExecutarServico(ServicoTarvex& servico) {
+  servicoDoHost = &servico;
   wchar_t nome[] = L"TarvexService";
   SERVICE_TABLE_ENTRYW tabela[] = {{nome, ServiceMain}, {nullptr, nullptr}};
   if (::StartServiceCtrlDispatcherW(tabela)) return status.dwServiceSpecificExitCode;
-  if (::GetLastError() == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) return ExecutarEmPrimeiroPlano();
+  if (::GetLastError() == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
+    return ExecutarEmPrimeiroPlano(servico);
   std::fprintf(stderr, "ServiceTarvex: %s\n", TextoDoErro(::GetLastError()).c_str());
   return 1;
 }

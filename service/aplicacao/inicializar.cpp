@@ -1,4 +1,5 @@
 #include "service/aplicacao/inicializar.h"
+#include "service/aplicacao/servico_tarvex.h"
 
 #include <array>
 #include <cstdio>
@@ -20,25 +21,14 @@
 #include "scale/esperas.h"
 #include "service/api/controladores.h"
 #include "service/api/salvar_config.h"
-#include "service/aplicacao/server_initializer.h"
-#include "service/balanca/balanca.h"
-#include "service/monitores/leitor_eventos.h"
-#include "service/monitores/monitor_balanca_thread.h"
-#include "service/monitores/monitor_peso_thread.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
-#include "service/saidas/publicador_mqtt.h"
 #include "service/saidas/webhook_service.h"
 
 namespace tarvex {
 
 namespace {
-
-// Reads for the live stream's subscribers while nothing else feeds the hub.
-Global<LeitorEventos> Leitor;
-Global<PublicadorMqtt> Mqtt;
 
 const std::string kAsteriscos(96, '*');
 const std::string kHifens(96, '-');
@@ -52,8 +42,8 @@ std::string SimNao(bool valor) {
   return valor ? "True" : "False";
 }
 
-void Detalhe(const std::string& texto) {
-  GravarLog(ContextoDoProcesso(), "  " + texto);
+void Detalhe(const ContextoServico& contexto, const std::string& texto) {
+  GravarLog(contexto, "  " + texto);
 }
 
 bool EmBranco(const std::string& texto) {
@@ -78,69 +68,74 @@ std::string TextoNoRelatorio(const ValorConfig& valor, int casasDecimais) {
 }
 
 template <class R>
-void ExibirSecao(const R& registro) {
-  GravarLog(ContextoDoProcesso(), Descricao<R>().TituloRelatorio);
+void ExibirSecao(const ContextoServico& contexto, const R& registro) {
+  GravarLog(contexto, Descricao<R>().TituloRelatorio);
   for (const CampoConfig<R>* campo : CamposEm<R>(&Ordens::Relatorio)) {
     if (campo->NoRelatorio && !campo->NoRelatorio(registro)) continue;
     const ValorConfig valor = ValorDe(registro, campo->Campo);
     // An empty secret is shown empty: the report then tells that it is missing.
     const bool mascarado = campo->Sigiloso && valor != ValorConfig(std::string());
-    Detalhe(std::string(campo->Rotulo) + ": " +
-            (mascarado ? std::string("******** (definido)")
-                       : TextoNoRelatorio(valor, campo->CasasDecimais)));
+    Detalhe(contexto, std::string(campo->Rotulo) + ": " +
+                          (mascarado ? std::string("******** (definido)")
+                                     : TextoNoRelatorio(valor, campo->CasasDecimais)));
   }
 }
 
-void ExibirDetalhes(const TConfigService& s, const TConfigBalanca& b, const TConfigWebHook& w) {
-  ExibirSecao(s);
-  ExibirSecao(b);
-  ExibirSecao(w);
+void ExibirDetalhes(const ContextoServico& contexto, const TConfigService& s,
+                    const TConfigBalanca& b, const TConfigWebHook& w) {
+  ExibirSecao(contexto, s);
+  ExibirSecao(contexto, b);
+  ExibirSecao(contexto, w);
   // MQTT is optional: the report names it only once a broker is set.
-  if (const TConfigMqtt m = ConfigMqtt.Copia(); !m.Servidor.empty()) ExibirSecao(m);
-  GravarLog(ContextoDoProcesso(), kAsteriscos);
+  if (const TConfigMqtt m = contexto.ConfigMqtt.Copia(); !m.Servidor.empty())
+    ExibirSecao(contexto, m);
+  GravarLog(contexto, kAsteriscos);
 }
 
-void ExibirAusentes(const TConfigService& s, const TConfigBalanca& b, const TConfigWebHook& w) {
+void ExibirAusentes(const ContextoServico& contexto, const TConfigService& s,
+                    const TConfigBalanca& b, const TConfigWebHook& w) {
   bool semPorta = s.Porta <= 0, semModelo = b.Modelo <= 0, semPortaBalanca = EmBranco(b.Porta);
   bool semURL = EmBranco(w.URL), semEndpoint = EmBranco(w.EndpointEnvioPeso);
   if (!(semPorta || semModelo || semPortaBalanca || semURL || semEndpoint)) return;
-  GravarLog(ContextoDoProcesso(),
+  GravarLog(contexto,
             "**********CONFIGURAÇÕES ESSENCIAIS AUSENTES - O SERVIÇO PODE NÃO FUNCIONAR "
             "CORRETAMENTE*********");
-  GravarLog(ContextoDoProcesso(), kHifens);
+  GravarLog(contexto, kHifens);
   if (semPorta)
-    GravarLog(ContextoDoProcesso(),
+    GravarLog(contexto,
               "ERRO: A Porta do serviço não foi definida. Defina um valor válido para permitir a "
               "comunicação.");
   if (semModelo)
     GravarLog(
-        ContextoDoProcesso(),
+        contexto,
         "ERRO: Nenhum Modelo de balança foi configurado. O serviço não conseguirá se comunicar com "
         "a balança.");
   if (semPortaBalanca)
     GravarLog(
-        ContextoDoProcesso(),
+        contexto,
         "ERRO: Nenhuma Porta de balança foi configurado. O serviço não conseguirá se comunicar com "
         "a balança.");
   if (semURL)
     GravarLog(
-        ContextoDoProcesso(),
+        contexto,
         "ERRO: A URL do WebHook para envio de peso não foi configurada. O monitoramento não será "
         "funcional.");
   if (semEndpoint)
     GravarLog(
-        ContextoDoProcesso(),
+        contexto,
         "ERRO: A Endpoint para Envio do Peso do WebHook não foi configurada. O monitoramento não "
         "será funcional.");
-  GravarLog(ContextoDoProcesso(), kAsteriscos);
+  GravarLog(contexto, kAsteriscos);
 }
 
 // A new file is created for its owner alone; one made earlier, or by hand, may still give its
 // tokens away to every user of the machine.
-void AvisarSegredoExposto(const TConfigService& s, const TConfigWebHook& w) {
+void AvisarSegredoExposto(const ContextoServico& contexto, const TConfigService& s,
+                          const TConfigWebHook& w) {
+  const std::string& ArqConfigINI = contexto.ArqConfigINI;
   if (s.TokenAPI.empty() && w.Token.empty()) return;
   if (!LegivelPorTodos(ArqConfigINI)) return;
-  GravarLog(ContextoDoProcesso(),
+  GravarLog(contexto,
             "AVISO: " + ArqConfigINI +
                 " guarda tokens de acesso e pode ser lido por qualquer usuário desta máquina. "
                 "Para restringi-lo: chmod o-rwx " +
@@ -165,76 +160,78 @@ std::string NomeExecutavel() {
   return nome.substr(0, 260);
 }
 
-void GarantirPastaLogs() {
+void GarantirPastaLogs(const ContextoServico& contexto) {
   std::error_code erro;
-  std::filesystem::create_directories(DirLogs, erro);
+  std::filesystem::create_directories(contexto.DirLogs, erro);
 }
 
-std::filesystem::path PastaDoServico() {
-  return DirConfigurado.empty() ? CaminhoExecutavel().parent_path()
-                                : std::filesystem::absolute(DirConfigurado);
+std::filesystem::path PastaDoServico(const std::string& dirConfigurado) {
+  return dirConfigurado.empty() ? CaminhoExecutavel().parent_path()
+                                : std::filesystem::absolute(dirConfigurado);
 }
 
-void DefinirCaminhos() {
-  DirExe = ComBarra(PastaDoServico().string());
-  DirLogs = DirExe + "Logs/";
-  ArqConfigINI = DirExe + "config.ini";
-  if (Aparar(NomeServico).empty()) NomeServico = NomeExecutavel();
-  GarantirPastaLogs();
+void DefinirCaminhos(ContextoServico& contexto) {
+  contexto.DirExe = ComBarra(PastaDoServico(contexto.DirConfigurado).string());
+  contexto.DirLogs = contexto.DirExe + "Logs/";
+  contexto.ArqConfigINI = contexto.DirExe + "config.ini";
+  if (Aparar(contexto.NomeServico).empty()) contexto.NomeServico = NomeExecutavel();
+  GarantirPastaLogs(contexto);
 }
 
-void LigarAplicacaoDoSalvamento() {
-  DefinirAplicacaoDoSalvamento({
-      // The base topic may follow IdBalanca.
-      .Balanca =
-          [] {
-            AplicarMqtt();
-            ExibirParametros(true);
-          },
-      .WebHook =
-          [] {
-            AplicarMonitoramentoManual();
-            ExibirParametros(true);
-          },
-      .Mqtt =
-          [] {
-            AplicarMqtt();
-            ExibirParametros(true);
-          },
-      .Service =
-          [] {
-            AplicarMonitoramentoManual();
-            ExibirParametros(true);
-          },
-  });
+ServicoTarvex::~ServicoTarvex() {
+  Finalizar();
 }
 
-void Inicializar() {
+void ServicoTarvex::LigarAplicacaoDoSalvamento() {
+  DefinirAplicacaoDoSalvamento(contexto_, {
+                                              // The base topic may follow IdBalanca.
+                                              .Balanca =
+                                                  [this] {
+                                                    AplicarMqtt();
+                                                    ExibirParametros(contexto_, true);
+                                                  },
+                                              .WebHook =
+                                                  [this] {
+                                                    AplicarMonitoramentoManual();
+                                                    ExibirParametros(contexto_, true);
+                                                  },
+                                              .Mqtt =
+                                                  [this] {
+                                                    AplicarMqtt();
+                                                    ExibirParametros(contexto_, true);
+                                                  },
+                                              .Service =
+                                                  [this] {
+                                                    AplicarMonitoramentoManual();
+                                                    ExibirParametros(contexto_, true);
+                                                  },
+                                          });
+}
+
+void ServicoTarvex::Inicializar() {
   LigarAplicacaoDoSalvamento();
-  CriarConfigPadrao(ContextoDoProcesso());
-  CarregarConfig(ContextoDoProcesso());
-  CriarLogger(ContextoDoProcesso());
-  ExibirParametros(false);
+  CriarConfigPadrao(contexto_);
+  CarregarConfig(contexto_);
+  CriarLogger(contexto_);
+  ExibirParametros(contexto_, false);
   // Before the scale service, whose first connection is the first status the hub tells.
-  if (!CentralEventos(ContextoDoProcesso()))
-    DefinirCentralEventos(ContextoDoProcesso(),
-                          std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca));
+  if (!CentralEventos(contexto_))
+    DefinirCentralEventos(contexto_, std::make_shared<CentralLeituras>(contexto_));
   CriarBalancaService();
   IniciarMonitorBalanca();
-  if (!Leitor)
-    Leitor.Definir(std::make_shared<LeitorEventos>(ContextoDoProcesso(),
-                                                   CentralEventos(ContextoDoProcesso())));
+  if (!leitor_)
+    leitor_.Definir(std::make_shared<LeitorEventos>(contexto_, CentralEventos(contexto_), balanca_,
+                                                    monitorPeso_));
   AplicarMqtt();
   IniciarMonitorPeso();
 }
 
-void AplicarMqtt() {
-  // A save and a reload at once would each replace the publisher; one of them would be lost.
-  static std::mutex aplicando;
-  std::lock_guard trava(aplicando);
-  const TConfigMqtt config = ConfigMqtt.Copia();
-  const std::string base = TopicoBase(config, ConfigBalanca.Copia().IdBalanca, NomeServico);
-  auto atual = Mqtt.Obter();
+void ServicoTarvex::AplicarMqtt() {
+  std::lock_guard trava(aplicandoMqtt_);
+  const TConfigMqtt config = contexto_.ConfigMqtt.Copia();
+  const std::string base =
+      TopicoBase(config, contexto_.ConfigBalanca.Copia().IdBalanca, contexto_.NomeServico);
+  auto atual = mqtt_.Obter();
   if (atual) {
     const TConfigMqtt& a = atual->Config();
     if (a.Servidor == config.Servidor && a.Porta == config.Porta && a.Usuario == config.Usuario &&
@@ -243,121 +240,114 @@ void AplicarMqtt() {
       return;
     atual.reset();
     // Destroyed here, on the caller's thread: it says "offline" and joins its thread.
-    Mqtt.Retirar().reset();
+    mqtt_.Retirar().reset();
   }
-  if (config.Servidor.empty() || !CentralEventos(ContextoDoProcesso())) return;
-  Mqtt.Definir(std::make_shared<PublicadorMqtt>(
-      ContextoDoProcesso(), config, base, CentralEventos(ContextoDoProcesso()),
-      [](bool preco, const std::string& corpo) {
-        return preco ? TOperadorBalancaController::EnviarPrecoKg(corpo)
-                     : TOperadorBalancaController::EnviarComando(corpo);
+  if (config.Servidor.empty() || !CentralEventos(contexto_)) return;
+  mqtt_.Definir(std::make_shared<PublicadorMqtt>(
+      contexto_, config, base, CentralEventos(contexto_),
+      [this](bool preco, const std::string& corpo) {
+        return preco ? TOperadorBalancaController::EnviarPrecoKg(balanca_, corpo)
+                     : TOperadorBalancaController::EnviarComando(balanca_, corpo);
       }));
 }
 
-void CriarBalancaService() {
-  if (!BalancaService)
-    BalancaService.Definir(std::make_shared<TBalancaService>(
-        ContextoDoProcesso(), SaidasParaWebhook(ContextoDoProcesso())));
+void ServicoTarvex::CriarBalancaService() {
+  if (!balanca_)
+    balanca_.Definir(std::make_shared<TBalancaService>(contexto_, SaidasParaWebhook(contexto_)));
 }
 
-void IniciarMonitorBalanca() {
-  if (MonitorBalanca) return;
-  auto monitor = std::make_shared<TMonitorBalancaThread>(ContextoDoProcesso(), [] {
-    if (PortaServAlterada) VerificarPortaServidor();
+void ServicoTarvex::IniciarMonitorBalanca() {
+  if (monitorBalanca_) return;
+  auto monitor = std::make_shared<TMonitorBalancaThread>(contexto_, balanca_, [this] {
+    if (contexto_.PortaServAlterada) VerificarPortaServidor();
   });
-  MonitorBalanca.Definir(monitor);
+  monitorBalanca_.Definir(monitor);
   monitor->Start();
 }
 
-void PararMonitorBalanca() {
-  auto monitor = MonitorBalanca.Obter();
+void ServicoTarvex::PararMonitorBalanca() {
+  auto monitor = monitorBalanca_.Obter();
   if (!monitor) return;
   monitor->Pause();
-  MonitorBalanca.Retirar();
+  monitorBalanca_.Retirar();
   monitor.reset();
 }
 
-void IniciarMonitorPeso() {
-  if (!MonitoramentoManualConfigurado(ContextoDoProcesso()) || MonitorPeso) return;
+void ServicoTarvex::IniciarMonitorPeso() {
+  if (!MonitoramentoManualConfigurado(contexto_) || monitorPeso_) return;
   Esperar(esperas::kInicioMonitorManual);
-  auto monitor = std::make_shared<TMonitorarPesoBalancaThread>(ContextoDoProcesso());
-  MonitorPeso.Definir(monitor);
+  auto monitor = std::make_shared<TMonitorarPesoBalancaThread>(contexto_, balanca_);
+  monitorPeso_.Definir(monitor);
   monitor->Start();
 }
 
-void PararMonitorPeso() {
-  auto monitor = MonitorPeso.Obter();
+void ServicoTarvex::PararMonitorPeso() {
+  auto monitor = monitorPeso_.Obter();
   if (!monitor) return;
   monitor->Pause();
   Esperar(esperas::kParadaMonitorManual);
-  MonitorPeso.Retirar();
+  monitorPeso_.Retirar();
   monitor.reset();
 }
 
-void AplicarMonitoramentoManual() {
-  if (MonitoramentoManualConfigurado(ContextoDoProcesso()))
+void ServicoTarvex::AplicarMonitoramentoManual() {
+  if (MonitoramentoManualConfigurado(contexto_))
     IniciarMonitorPeso();
   else
     PararMonitorPeso();
 }
 
-void RecarregarParametros() {
-  CarregarConfig(ContextoDoProcesso());
-  AtualizarDestinoLog(ContextoDoProcesso());
-  if (auto balanca = BalancaService.Obter())
+void ServicoTarvex::RecarregarParametros() {
+  CarregarConfig(contexto_);
+  AtualizarDestinoLog(contexto_);
+  if (auto balanca = balanca_.Obter())
     balanca->ConectarBalanca({.Reconecta = true, .ConsisteConexao = true, .avisaAPI = true});
   AplicarMonitoramentoManual();
   AplicarMqtt();
-  ExibirParametros(true);
-  PortaServAlterada = EscutaAlterada();
+  ExibirParametros(contexto_, true);
+  contexto_.PortaServAlterada = EscutaAlterada();
 }
 
-void IniciarServico() {
+void ServicoTarvex::IniciarServico() {
   try {
-    DefinirCaminhos();
+    DefinirCaminhos(contexto_);
     Inicializar();
-    DefinirTratadoresApi(TratadoresDoServico(ContextoDoProcesso(), RecarregarParametros,
-                                             []() -> std::optional<std::string> {
-                                               const auto mqtt = Mqtt.Obter();
-                                               if (!mqtt) return std::nullopt;
-                                               return mqtt->Estado();
-                                             }));
-    StartServer(ConfigService.Copia().Porta);
+    StartServer(contexto_.ConfigService.Copia().Porta);
   } catch (const std::exception& erro) {
-    GravarLog(ContextoDoProcesso(), std::string(typeid(erro).name()) + ": " + erro.what());
+    GravarLog(contexto_, std::string(typeid(erro).name()) + ": " + erro.what());
   }
 }
 
-void Finalizar() {
+void ServicoTarvex::Finalizar() {
   PararMonitorBalanca();
   PararMonitorPeso();
-  if (auto leitor = Leitor.Retirar()) leitor.reset();
-  if (auto mqtt = Mqtt.Retirar()) mqtt.reset();
+  if (auto leitor = leitor_.Retirar()) leitor.reset();
+  if (auto mqtt = mqtt_.Retirar()) mqtt.reset();
   StopServer();
-  if (auto balanca = BalancaService.Retirar()) balanca.reset();
-  if (auto logger = LogServico.Retirar()) logger.reset();
+  if (auto balanca = balanca_.Retirar()) balanca.reset();
+  if (auto logger = contexto_.LogServico.Retirar()) logger.reset();
 }
 
-void ExibirParametros(bool atualizacao) {
-  if (!LogServico) return;
-  TConfigService s = ConfigService.Copia();
-  TConfigBalanca b = ConfigBalanca.Copia();
-  TConfigWebHook w = ConfigWebHook.Copia();
-  const BlocoDeLog bloco(ContextoDoProcesso());
-  GravarLog(ContextoDoProcesso(), kAsteriscos);
-  GravarLog(ContextoDoProcesso(),
-            atualizacao ? "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
-                          "ATUAL**************************"
-                        : "****************************INÍCIO DO SERVIÇO - PARAMETRIZAÇÃO "
-                          "ATUAL****************************");
-  GravarLog(ContextoDoProcesso(), kHifens);
-  ExibirDetalhes(s, b, w);
-  ExibirAusentes(s, b, w);
-  AvisarSegredoExposto(s, w);
+void ExibirParametros(const ContextoServico& contexto, bool atualizacao) {
+  if (!contexto.LogServico) return;
+  TConfigService s = contexto.ConfigService.Copia();
+  TConfigBalanca b = contexto.ConfigBalanca.Copia();
+  TConfigWebHook w = contexto.ConfigWebHook.Copia();
+  const BlocoDeLog bloco(contexto);
+  GravarLog(contexto, kAsteriscos);
+  GravarLog(contexto, atualizacao
+                          ? "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
+                            "ATUAL**************************"
+                          : "****************************INÍCIO DO SERVIÇO - PARAMETRIZAÇÃO "
+                            "ATUAL****************************");
+  GravarLog(contexto, kHifens);
+  ExibirDetalhes(contexto, s, b, w);
+  ExibirAusentes(contexto, s, b, w);
+  AvisarSegredoExposto(contexto, s, w);
   if (s.Porta > 0) {
-    GravarLog(ContextoDoProcesso(), "Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" +
-                                        std::to_string(s.Porta) + "//swagger/doc/html#/");
-    GravarLog(ContextoDoProcesso(), kAsteriscos);
+    GravarLog(contexto, "Acesso ao Swagger: " + EnderecoDoSwagger(s) + ":" +
+                            std::to_string(s.Porta) + "//swagger/doc/html#/");
+    GravarLog(contexto, kAsteriscos);
   }
 }
 

@@ -1,41 +1,22 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "service/nucleo/pausa.h"
-#include "service/nucleo/textos.h"
+#include "service/nucleo/contexto.h"
 
 namespace tarvex {
 
-// The folder of config.ini and Logs: `--dir`'s when given, else the executable's.
-std::filesystem::path PastaDoServico();
-// Fixes DirExe, DirLogs and ArqConfigINI (from `--dir` when given) and creates the Logs folder.
-void DefinirCaminhos();
+// The folder of config.ini and Logs: `dirConfigurado` (what `--dir` gives) when not empty, else
+// the executable's.
+std::filesystem::path PastaDoServico(const std::string& dirConfigurado);
+// Fixes DirExe, DirLogs and ArqConfigINI (from DirConfigurado when given) and creates the Logs
+// folder.
+void DefinirCaminhos(ContextoServico& contexto);
 std::string NomeExecutavel();
-void GarantirPastaLogs();
+void GarantirPastaLogs(const ContextoServico& contexto);
 
-void IniciarServico();
-void Inicializar();
-// What a save makes the running service do once its section is written: the report, and the
-// publisher or the manual monitor where the section changes them.
-void LigarAplicacaoDoSalvamento();
-void CriarBalancaService();
-void Finalizar();
-// Re-reads config.ini and applies it: log, scale, manual monitor, report, port-change flag.
-void RecarregarParametros();
-
-void IniciarMonitorBalanca();
-void PararMonitorBalanca();
-// Starting waits 3 s first; stopping pauses the thread and waits 1 s before ending it.
-void IniciarMonitorPeso();
-void PararMonitorPeso();
-void AplicarMonitoramentoManual();
-// Starts, restarts or stops the MQTT publisher to match [MQTT] and the base topic; a publisher
-// whose settings did not change keeps its connection.
-void AplicarMqtt();
-
-void ExibirParametros(bool atualizacao);
+// The parameter report in the service log: at the start, or after an update.
+void ExibirParametros(const ContextoServico& contexto, bool atualizacao);
 
 }  // namespace tarvex

@@ -56,8 +56,8 @@ bool LerPropriedadeInstalador(std::string_view argumento, ConfigInicial& config)
          TomarValor(argumento, "PORTABALANCA", config.portaBalanca);
 }
 
-int CriarConfigInicial(const ConfigInicial& config) {
-  const std::filesystem::path arquivo = PastaDoServico() / "config.ini";
+int CriarConfigInicial(const std::filesystem::path& pasta, const ConfigInicial& config) {
+  const std::filesystem::path arquivo = pasta / "config.ini";
   if (std::filesystem::exists(arquivo)) {
     std::printf("%s já existe: mantido como está.\n", arquivo.string().c_str());
     return 0;
@@ -83,14 +83,15 @@ int CriarConfigInicial(const ConfigInicial& config) {
   return 0;
 }
 
-std::optional<std::string> EnderecoDaPagina(const std::string& caminho) {
-  const TConfiguracao config = LerConfiguracao(PastaDoServico() / "config.ini", Programa::Servico);
+std::optional<std::string> EnderecoDaPagina(const std::filesystem::path& pasta,
+                                            const std::string& caminho) {
+  const TConfiguracao config = LerConfiguracao(pasta / "config.ini", Programa::Servico);
   if (config.Service.Porta <= 0) return std::nullopt;
   return EnderecoLocal(EscutaDe(config.Service, config.Service.Porta)) + caminho;
 }
 
-int AbrirPagina(const std::string& caminho) {
-  const auto endereco = EnderecoDaPagina(caminho);
+int AbrirPagina(const std::filesystem::path& pasta, const std::string& caminho) {
+  const auto endereco = EnderecoDaPagina(pasta, caminho);
   if (!endereco) {
     Erro("o serviço não atende HTTP: Porta em config.ini é 0 ou menos.");
     return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,7 +8,7 @@
 namespace tarvex {
 
 // What the Windows installer asks of the program: a first config.ini from its properties, and
-// the pages its Start-menu shortcuts open.
+// the pages its Start-menu shortcuts open. `pasta` is the service's folder (PastaDoServico).
 
 // The installer's properties PORTA, MODELO and PORTABALANCA; an empty value was not given.
 struct ConfigInicial {
@@ -22,13 +23,14 @@ bool LerPropriedadeInstalador(std::string_view argumento, ConfigInicial& config)
 // Creates config.ini (the new file's keys) with the given values, only when none exists: the
 // settings of an existing one are the shop's and stay as they are. A value the service could not
 // use is refused before anything is written. Returns the process exit code.
-int CriarConfigInicial(const ConfigInicial& config);
+int CriarConfigInicial(const std::filesystem::path& pasta, const ConfigInicial& config);
 
 // The address of `caminho` ("/console") on the service as config.ini sets it, or nothing when
 // the service does not listen (Porta of 0 or less).
-std::optional<std::string> EnderecoDaPagina(const std::string& caminho);
+std::optional<std::string> EnderecoDaPagina(const std::filesystem::path& pasta,
+                                            const std::string& caminho);
 
 // Opens that address in the user's browser. Returns the process exit code.
-int AbrirPagina(const std::string& caminho);
+int AbrirPagina(const std::filesystem::path& pasta, const std::string& caminho);
 
 }  // namespace tarvex

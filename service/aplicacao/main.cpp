@@ -9,11 +9,13 @@
 #include "service/aplicacao/inicializar.h"
 #include "service/aplicacao/instalador.h"
 #include "service/http/servidor_http.h"
-#include "service/nucleo/estado.h"
+#include "service/nucleo/textos.h"
 
 int main(int argc, char** argv) {
   using namespace tarvex;
   enum class Acao { Executar, Instalar, Desinstalar, ConfigInicial, Abrir } acao = Acao::Executar;
+  ServicoTarvex servico;
+  ContextoServico& contexto = servico.Contexto();
   OpcoesHost opcoes;
   ConfigInicial configInicial;
   std::string pagina;
@@ -28,10 +30,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--dir" && i + 1 < argc) {
-      DirConfigurado = argv[++i];
-      opcoes.pasta = std::filesystem::absolute(DirConfigurado).string();
+      contexto.DirConfigurado = argv[++i];
+      opcoes.pasta = std::filesystem::absolute(contexto.DirConfigurado).string();
     } else if (arg == "--nome" && i + 1 < argc) {
-      NomeServico = argv[++i];
+      contexto.NomeServico = argv[++i];
     } else if (arg == "INSTALL") {
       acao = Acao::Instalar;
     } else if (arg == "UNINSTALL") {
@@ -57,13 +59,13 @@ int main(int argc, char** argv) {
     case Acao::Desinstalar:
       return DesinstalarServico(opcoes);
     case Acao::ConfigInicial:
-      return CriarConfigInicial(configInicial);
+      return CriarConfigInicial(PastaDoServico(contexto.DirConfigurado), configInicial);
     case Acao::Abrir:
-      return AbrirPagina(pagina);
+      return AbrirPagina(PastaDoServico(contexto.DirConfigurado), pagina);
     case Acao::Executar:
       break;
   }
   DefinirRegional(LerRegionalDoSistema());
   PrepararProcesso();
-  return ExecutarServico();
+  return ExecutarServico(servico);
 }

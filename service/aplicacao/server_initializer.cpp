@@ -5,37 +5,36 @@
 #include <string>
 #include <typeinfo>
 
+#include "service/api/controladores.h"
 #include "service/aplicacao/host.h"
-#include "service/aplicacao/inicializar.h"
+#include "service/aplicacao/servico_tarvex.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 
 namespace tarvex {
 
 namespace {
 
-// The listen settings in force: what a reload compares the configured ones with.
-Compartilhado<ConfiguracaoEscuta> EscutaEmUso;
-
-ConfiguracaoEscuta EscutaConfigurada(int porta) {
-  return EscutaDe(ConfigService.Copia(), porta);
-}
-
-void EscreverFalha(const std::string& falha) {
-  const BlocoDeLog bloco(ContextoDoProcesso());
+void EscreverFalha(const ContextoServico& contexto, const std::string& falha) {
+  const BlocoDeLog bloco(contexto);
   const std::string asteriscos(62, '*');
-  GravarLog(ContextoDoProcesso(), asteriscos);
-  GravarLog(ContextoDoProcesso(), "********FALHA - SERVIÇO SERÁ FINALIZADO POR ESTE ERRO*********");
-  GravarLog(ContextoDoProcesso(), std::string(62, '='));
-  GravarLog(ContextoDoProcesso(), falha);
-  GravarLog(ContextoDoProcesso(), asteriscos);
+  GravarLog(contexto, asteriscos);
+  GravarLog(contexto, "********FALHA - SERVIÇO SERÁ FINALIZADO POR ESTE ERRO*********");
+  GravarLog(contexto, std::string(62, '='));
+  GravarLog(contexto, falha);
+  GravarLog(contexto, asteriscos);
 }
 
-[[noreturn]] void Encerrar(const std::string& falha) {
-  EscreverFalha(falha);
+}  // namespace
+
+ConfiguracaoEscuta ServicoTarvex::EscutaConfigurada(int porta) {
+  return EscutaDe(contexto_.ConfigService.Copia(), porta);
+}
+
+void ServicoTarvex::Encerrar(const std::string& falha) {
+  EscreverFalha(contexto_, falha);
   // Held past Finalizar, which lets go of it: its lines must be on disk before the exit.
-  auto logger = LogServico.Obter();
+  auto logger = contexto_.LogServico.Obter();
   try {
     Finalizar();
   } catch (...) {
@@ -49,25 +48,24 @@ void EscreverFalha(const std::string& falha) {
   EncerrarProcessoJa(1);
 }
 
-[[noreturn]] void EncerrarPorPortaEmUso(int porta) {
+void ServicoTarvex::EncerrarPorPortaEmUso(int porta) {
   Encerrar("Falha ao iniciar o servidor: a porta " + std::to_string(porta) +
            " já está em uso. O serviço será encerrado. Para solucionar, altere a porta nas "
            "configurações ou finalize o processo que está ocupando essa porta e tente novamente.");
 }
 
-void DesligarServidor(ServidorHttp& servidor, int porta) {
+void ServicoTarvex::DesligarServidor(ServidorHttp& servidor, int porta) {
   servidor.Parar();
-  EscutaEmUso.Definir(EscutaConfigurada(porta));
-  PortaServRun = porta;
-  PortaServAlterada = false;
-  GravarLog(ContextoDoProcesso(), "Servidor HTTP desligado: a porta " + std::to_string(porta) +
-                                      " não é válida e nenhuma porta será escutada.");
+  escutaEmUso_.Definir(EscutaConfigurada(porta));
+  contexto_.PortaServRun = porta;
+  contexto_.PortaServAlterada = false;
+  GravarLog(contexto_, "Servidor HTTP desligado: a porta " + std::to_string(porta) +
+                           " não é válida e nenhuma porta será escutada.");
 }
 
-// For whoever started the service by hand: said once, on stdout, once the port listens.
-void AnunciarEnderecos(const ConfiguracaoEscuta& escuta) {
-  static std::once_flag anunciado;
-  std::call_once(anunciado, [&] {
+// Said once the port listens.
+void ServicoTarvex::AnunciarEnderecos(const ConfiguracaoEscuta& escuta) {
+  std::call_once(anunciado_, [&] {
     const std::string base = EnderecoLocal(escuta);
     std::printf(
         "ServiceTarvex ouvindo em %s\n"
@@ -77,8 +75,6 @@ void AnunciarEnderecos(const ConfiguracaoEscuta& escuta) {
     std::fflush(stdout);
   });
 }
-
-}  // namespace
 
 ConfiguracaoEscuta EscutaDe(const TConfigService& s, int porta) {
   return {porta,      s.EnderecoEscuta,    s.TokenAPI,   s.CertificadoTLS,
@@ -93,25 +89,31 @@ std::string EnderecoLocal(const ConfiguracaoEscuta& escuta) {
   return (escuta.Tls() ? "https://" : "http://") + host + ":" + std::to_string(escuta.Porta);
 }
 
-void StartServer(int porta) {
-  auto servidor = ServidorHTTP.Obter();
+void ServicoTarvex::StartServer(int porta) {
+  auto servidor = servidor_.Obter();
   if (!servidor) {
     servidor = std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(),
-                                              LimitesConexao{}, &ContextoDoProcesso());
-    ServidorHTTP.Definir(servidor);
+                                              LimitesConexao{}, &contexto_);
+    servidor_.Definir(servidor);
   }
   if (porta <= 0) return;
-  InitializeAPIs(*servidor, TratadoresApiDefinidos());
+  InitializeAPIs(*servidor, TratadoresDoServico(
+                                contexto_, balanca_, servidor_, [this] { RecarregarParametros(); },
+                                [this]() -> std::optional<std::string> {
+                                  const auto mqtt = mqtt_.Obter();
+                                  if (!mqtt) return std::nullopt;
+                                  return mqtt->Estado();
+                                }));
   IniciarServidor(porta);
-  if (PortaServRun == porta) AnunciarEnderecos(EscutaEmUso.Copia());
+  if (contexto_.PortaServRun == porta) AnunciarEnderecos(escutaEmUso_.Copia());
 }
 
-void StopServer() {
-  if (auto servidor = ServidorHTTP.Obter()) servidor->Parar();
+void ServicoTarvex::StopServer() {
+  if (auto servidor = servidor_.Obter()) servidor->Parar();
 }
 
-void IniciarServidor(int porta) {
-  auto servidor = ServidorHTTP.Obter();
+void ServicoTarvex::IniciarServidor(int porta) {
+  auto servidor = servidor_.Obter();
   if (!servidor) return;
   try {
     if (porta <= 0) {
@@ -120,9 +122,9 @@ void IniciarServidor(int porta) {
     }
     const ConfiguracaoEscuta escuta = EscutaConfigurada(porta);
     servidor->Escutar(escuta);
-    EscutaEmUso.Definir(escuta);
-    PortaServRun = porta;
-    PortaServAlterada = false;
+    escutaEmUso_.Definir(escuta);
+    contexto_.PortaServRun = porta;
+    contexto_.PortaServAlterada = false;
   } catch (const ErroPortaEmUso& erro) {
     EncerrarPorPortaEmUso(erro.Porta());
   } catch (const ErroEscuta& erro) {
@@ -131,17 +133,17 @@ void IniciarServidor(int porta) {
     Encerrar("Falha ao iniciar o servidor: " + std::string(erro.what()) +
              " O serviço será encerrado.");
   } catch (const std::exception& erro) {
-    GravarLog(ContextoDoProcesso(), std::string(typeid(erro).name()) + ": " + erro.what());
+    GravarLog(contexto_, std::string(typeid(erro).name()) + ": " + erro.what());
   }
 }
 
-bool EscutaAlterada() {
-  const int porta = ConfigService.Copia().Porta;
-  return porta != PortaServRun || EscutaConfigurada(porta) != EscutaEmUso.Copia();
+bool ServicoTarvex::EscutaAlterada() {
+  const int porta = contexto_.ConfigService.Copia().Porta;
+  return porta != contexto_.PortaServRun || EscutaConfigurada(porta) != escutaEmUso_.Copia();
 }
 
-void VerificarPortaServidor() {
-  if (EscutaAlterada()) IniciarServidor(ConfigService.Copia().Porta);
+void ServicoTarvex::VerificarPortaServidor() {
+  if (EscutaAlterada()) IniciarServidor(contexto_.ConfigService.Copia().Porta);
 }
 
 }  // namespace tarvex

@@ -12,14 +12,12 @@
 #include "scale/esperas.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/metricas.h"
 #include "service/nucleo/textos.h"
 
 namespace tarvex {
 
-Global<TBalancaService> BalancaService;
 namespace {
 
 const char* const kConectado = "Conectado";
@@ -308,8 +306,8 @@ std::optional<Leitura> TBalancaService::LerTravado(const PoliticaLeitura& politi
           lido = true;
           break;
         }
-        depoisDaPausa = TextoStatusPeso(static_cast<int>(resultado)) + " - " +
-                        Tentativa(tentativa, "Peso inválido, tentando novamente...");
+        depoisDaPausa = TextoStatusPeso(static_cast<int>(resultado), contexto_.NomeServico) +
+                        " - " + Tentativa(tentativa, "Peso inválido, tentando novamente...");
       }
     } catch (const std::exception& erro) {
       log(RelatoLeitura::Erros,

@@ -191,7 +191,4 @@ class TBalancaService {
   std::unique_ptr<TTvxBAL> FBalanca;
 };
 
-// The service's scale, made at start-up.
-extern Global<TBalancaService> BalancaService;
-
 }  // namespace tarvex

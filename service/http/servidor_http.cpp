@@ -38,8 +38,6 @@
 
 namespace tarvex {
 
-Global<ServidorHttp> ServidorHTTP;
-
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;

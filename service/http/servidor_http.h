@@ -158,7 +158,4 @@ std::size_t LimiteDeConexoes(int configurado, std::uint64_t limiteDeArquivos);
 // connections held at once never make the server refuse new ones.
 void ElevarLimiteDeArquivos();
 
-// The process's HTTP server, made at start-up.
-extern Global<ServidorHttp> ServidorHTTP;
-
 }  // namespace tarvex

@@ -3,22 +3,24 @@
 #include <chrono>
 #include <utility>
 
-#include "service/balanca/balanca.h"
-#include "service/monitores/monitor_peso_thread.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 
 namespace tarvex {
 
-bool MonitorAlimentaEventos(const ContextoServico& contexto) {
-  if (MonitorPeso) return true;
-  auto balanca = BalancaService.Obter();
-  return balanca && contexto.ConfigBalanca.Copia().MonitorarBalanca &&
-         !contexto.ConfigService.Copia().MonitorarBalancaManual && balanca->BalancaAtivo();
+bool LeitorEventos::MonitorAlimentaEventos() const {
+  if (monitorPeso_) return true;
+  auto balanca = balanca_.Obter();
+  return balanca && contexto_.ConfigBalanca.Copia().MonitorarBalanca &&
+         !contexto_.ConfigService.Copia().MonitorarBalancaManual && balanca->BalancaAtivo();
 }
 
-LeitorEventos::LeitorEventos(ContextoServico& contexto, std::shared_ptr<CentralLeituras> central)
-    : contexto_(contexto), central_(std::move(central)) {
+LeitorEventos::LeitorEventos(ContextoServico& contexto, std::shared_ptr<CentralLeituras> central,
+                             const Global<TBalancaService>& balanca,
+                             const Global<TMonitorarPesoBalancaThread>& monitorPeso)
+    : contexto_(contexto),
+      central_(std::move(central)),
+      balanca_(balanca),
+      monitorPeso_(monitorPeso) {
   fio_.Iniciar([this] { Executar(); });
 }
 
@@ -29,8 +31,8 @@ LeitorEventos::~LeitorEventos() {
 void LeitorEventos::Executar() {
   while (central_->AguardarAssinante(fio_.Parada())) {
     const int intervalo = contexto_.ConfigService.Copia().IntervaloEventosMs;
-    auto balanca = BalancaService.Obter();
-    if (balanca && !contexto_.ServicoPausado && !MonitorAlimentaEventos(contexto_))
+    auto balanca = balanca_.Obter();
+    if (balanca && !contexto_.ServicoPausado && !MonitorAlimentaEventos())
       balanca->LerPesoEventos();
     balanca.reset();
     if (!fio_.Dormir(std::chrono::milliseconds(intervalo))) return;

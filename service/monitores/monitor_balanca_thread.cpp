@@ -6,16 +6,13 @@
 
 #include "base/arquivos_sistema.h"
 #include "base/conversoes.h"
-#include "service/balanca/balanca.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/notificacao_systemd.h"
 #include "service/nucleo/textos.h"
 
 namespace tarvex {
 
-Global<TMonitorBalancaThread> MonitorBalanca;
 namespace {
 
 using Relogio = std::chrono::system_clock;
@@ -23,8 +20,12 @@ using Relogio = std::chrono::system_clock;
 }  // namespace
 
 TMonitorBalancaThread::TMonitorBalancaThread(ContextoServico& contexto,
+                                             const Global<TBalancaService>& balanca,
                                              std::function<void()> tarefaDoPasse)
-    : contexto_(contexto), FTarefaDoPasse(std::move(tarefaDoPasse)), FRetencao(contexto) {}
+    : contexto_(contexto),
+      balanca_(balanca),
+      FTarefaDoPasse(std::move(tarefaDoPasse)),
+      FRetencao(contexto) {}
 
 TMonitorBalancaThread::~TMonitorBalancaThread() {
   GravarLog(contexto_, "TMonitorBalancaThread - Destroy");
@@ -62,7 +63,7 @@ void TMonitorBalancaThread::Execute() {
 }
 
 void TMonitorBalancaThread::Passar() {
-  auto balanca = BalancaService.Obter();
+  auto balanca = balanca_.Obter();
   if (!balanca) return;
   const TConfigBalanca config = contexto_.ConfigBalanca.Copia();
   ++passesSemLeitura_;

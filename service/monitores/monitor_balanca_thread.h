@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 
+#include "service/balanca/balanca.h"
 #include "service/monitores/retencao_logs.h"
 #include "service/nucleo/compartilhado.h"
 #include "service/nucleo/contexto.h"
@@ -16,8 +17,9 @@ namespace tarvex {
 // gave it (the move of the HTTP listener after a port change).
 class TMonitorBalancaThread : public ThreadServico {
  public:
-  explicit TMonitorBalancaThread(ContextoServico& contexto,
-                                 std::function<void()> tarefaDoPasse = {});
+  // `balanca`: the service's scale, looked up on each pass.
+  TMonitorBalancaThread(ContextoServico& contexto, const Global<TBalancaService>& balanca,
+                        std::function<void()> tarefaDoPasse = {});
   ~TMonitorBalancaThread() override;
 
   void Pause();
@@ -34,13 +36,12 @@ class TMonitorBalancaThread : public ThreadServico {
   void Passar();
 
   ContextoServico& contexto_;
+  const Global<TBalancaService>& balanca_;
   std::atomic<bool> FPaused{false};
   bool silencioso_ = false;
   int passesSemLeitura_ = 0;
   const std::function<void()> FTarefaDoPasse;
   RetencaoLogs FRetencao;
 };
-
-extern Global<TMonitorBalancaThread> MonitorBalanca;
 
 }  // namespace tarvex

@@ -4,15 +4,12 @@
 
 #include "base/conversoes.h"
 #include "base/regional.h"
-#include "service/balanca/balanca.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/saidas/webhook_service.h"
 
 namespace tarvex {
 
-Global<TMonitorarPesoBalancaThread> MonitorPeso;
 namespace {
 
 const char* const kClasse = "TMonitorarPesoBalancaThread";
@@ -23,8 +20,9 @@ bool APIOffline(const ContextoServico& contexto) {
 
 }  // namespace
 
-TMonitorarPesoBalancaThread::TMonitorarPesoBalancaThread(ContextoServico& contexto)
-    : contexto_(contexto) {}
+TMonitorarPesoBalancaThread::TMonitorarPesoBalancaThread(ContextoServico& contexto,
+                                                         const Global<TBalancaService>& balanca)
+    : contexto_(contexto), balanca_(balanca) {}
 
 TMonitorarPesoBalancaThread::~TMonitorarPesoBalancaThread() {
   Terminar();
@@ -62,7 +60,7 @@ void TMonitorarPesoBalancaThread::Execute() {
 void TMonitorarPesoBalancaThread::Anunciar() {
   TestarAPI(contexto_);
   if (APIOffline(contexto_)) return;
-  auto balanca = BalancaService.Obter();
+  auto balanca = balanca_.Obter();
   if (balanca && balanca->BalancaAtivo()) {
     FUltimoPesoLido = balanca->LerPesoMonitora(kClasse, false);
     if (FUltimoPesoLido > 0) {
@@ -85,7 +83,7 @@ void TMonitorarPesoBalancaThread::Passar() {
     TestarAPI(contexto_);
     if (APIOffline(contexto_)) return;
   }
-  auto balanca = BalancaService.Obter();
+  auto balanca = balanca_.Obter();
   if (!balanca || !balanca->BalancaAtivo()) return;
   const double PesoAtual = balanca->LerPesoMonitora(kClasse, false);
   const TConfigBalanca config = contexto_.ConfigBalanca.Copia();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "service/balanca/balanca.h"
 #include "service/nucleo/compartilhado.h"
 #include "service/nucleo/contexto.h"
 #include "service/nucleo/thread_servico.h"
@@ -13,7 +14,8 @@ namespace tarvex {
 // policy).
 class TMonitorarPesoBalancaThread : public ThreadServico {
  public:
-  explicit TMonitorarPesoBalancaThread(ContextoServico& contexto);
+  // `balanca`: the service's scale, looked up on each pass.
+  TMonitorarPesoBalancaThread(ContextoServico& contexto, const Global<TBalancaService>& balanca);
   ~TMonitorarPesoBalancaThread() override;
 
   void Pause();
@@ -29,10 +31,9 @@ class TMonitorarPesoBalancaThread : public ThreadServico {
   bool PesoNovo(double PesoAtual) const;
 
   ContextoServico& contexto_;
+  const Global<TBalancaService>& balanca_;
   std::atomic<bool> FPaused{false};
   double FUltimoPesoLido = 0;
 };
-
-extern Global<TMonitorarPesoBalancaThread> MonitorPeso;
 
 }  // namespace tarvex

@@ -5,7 +5,6 @@
 
 #include "base/arquivos_sistema.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 
 namespace tarvex {

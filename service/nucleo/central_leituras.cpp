@@ -70,9 +70,8 @@ void Assinatura::Entregar(const EventoPtr& evento) {
   }
 }
 
-CentralLeituras::CentralLeituras(const Compartilhado<TConfigBalanca>& balanca,
-                                 LimitesCentral limites)
-    : balanca_(balanca), limites_(limites) {}
+CentralLeituras::CentralLeituras(const ContextoServico& contexto, LimitesCentral limites)
+    : contexto_(contexto), limites_(limites) {}
 
 EventoPtr CentralLeituras::Criar(TipoEvento tipo, std::string dados, bool renovacao) {
   auto evento = std::make_shared<EventoLeitura>();
@@ -93,7 +92,7 @@ void CentralLeituras::Difundir(const EventoPtr& evento) {
 
 void CentralLeituras::PublicarLeitura(const Leitura& leitura) {
   const double peso = leitura.Peso;
-  const double margem = balanca_.Copia().MargemToleranciaPesoKG;
+  const double margem = contexto_.ConfigBalanca.Copia().MargemToleranciaPesoKG;
   std::lock_guard trava(mutex_);
   ultimaLeitura_ = leitura;
   if (ultimoPeso_) {
@@ -103,19 +102,20 @@ void CentralLeituras::PublicarLeitura(const Leitura& leitura) {
     if (!mudou) {
       if (leitura.LidoEm - lidoEmEvento_ < kRenovacaoLeitura) return;
       lidoEmEvento_ = leitura.LidoEm;
-      eventoPeso_ = Criar(TipoEvento::Peso, RespostaDaLeitura(leitura).corpo, true);
+      eventoPeso_ =
+          Criar(TipoEvento::Peso, RespostaDaLeitura(leitura, contexto_.NomeServico).corpo, true);
       Difundir(eventoPeso_);
       return;
     }
   }
   ultimoPeso_ = peso;
   lidoEmEvento_ = leitura.LidoEm;
-  eventoPeso_ = Criar(TipoEvento::Peso, RespostaDaLeitura(leitura).corpo);
+  eventoPeso_ = Criar(TipoEvento::Peso, RespostaDaLeitura(leitura, contexto_.NomeServico).corpo);
   Difundir(eventoPeso_);
 }
 
 void CentralLeituras::PublicarPeso(double peso) {
-  PublicarLeitura(LeituraDeAgora(balanca_, peso));
+  PublicarLeitura(LeituraDeAgora(contexto_.ConfigBalanca, peso));
 }
 
 std::optional<Leitura> CentralLeituras::UltimaLeitura() const {
@@ -150,7 +150,8 @@ std::shared_ptr<Assinatura> CentralLeituras::Assinar(bool doServico) {
     // The state told long ago is still the state, but a screen must see when it was last read.
     if (eventoPeso_ && ultimaLeitura_ && ultimaLeitura_->LidoEm != lidoEmEvento_) {
       lidoEmEvento_ = ultimaLeitura_->LidoEm;
-      eventoPeso_ = Criar(TipoEvento::Peso, RespostaDaLeitura(*ultimaLeitura_).corpo);
+      eventoPeso_ =
+          Criar(TipoEvento::Peso, RespostaDaLeitura(*ultimaLeitura_, contexto_.NomeServico).corpo);
     }
     std::vector<EventoPtr> atuais;
     if (eventoStatus_) atuais.push_back(eventoStatus_);

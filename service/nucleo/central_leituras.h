@@ -90,9 +90,9 @@ struct LimitesCentral {
 // that publishes costs one append per subscriber.
 class CentralLeituras {
  public:
-  // `balanca`: the settings in force, whose margin and scale id every reading takes.
-  explicit CentralLeituras(const Compartilhado<TConfigBalanca>& balanca,
-                           LimitesCentral limites = {});
+  // `contexto`: the service whose scale settings (margin, scale id) every reading takes and
+  // whose name an unknown code's text gives.
+  explicit CentralLeituras(const ContextoServico& contexto, LimitesCentral limites = {});
 
   // A reading in kilograms or a negative weight code, with its facts.
   void PublicarLeitura(const Leitura& leitura);
@@ -121,7 +121,7 @@ class CentralLeituras {
   std::shared_ptr<Assinatura> Assinar(bool doServico);
   void Difundir(const EventoPtr& evento);
 
-  const Compartilhado<TConfigBalanca>& balanca_;
+  const ContextoServico& contexto_;
   const LimitesCentral limites_;
   mutable std::mutex mutex_;
   std::condition_variable_any haAssinante_;

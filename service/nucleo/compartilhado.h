@@ -32,9 +32,9 @@ class Compartilhado {
   T valor_{};
 };
 
-// A process-wide object that threads look up while another may replace it. Taking it gives a
-// shared reference, so the object outlives every user; `Retirar` clears the global first and
-// hands the object back for the caller to destroy afterwards.
+// An object that threads look up while another may replace it. Taking it gives a shared
+// reference, so the object outlives every user; `Retirar` clears the holder first and hands the
+// object back for the caller to destroy afterwards.
 template <class T>
 class Global {
  public:

@@ -8,12 +8,6 @@
 
 namespace tarvex {
 
-// The process's context under the names the parts not yet handed one still use.
-extern Compartilhado<TConfigService>& ConfigService;
-extern Compartilhado<TConfigBalanca>& ConfigBalanca;
-extern Compartilhado<TConfigWebHook>& ConfigWebHook;
-extern Compartilhado<TConfigMqtt>& ConfigMqtt;
-
 // Creates config.ini with the [Service] defaults when no file exists at ArqConfigINI.
 void CriarConfigPadrao(const ContextoServico& contexto);
 // Fills the records from ArqConfigINI; a missing file gives every default.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -18,6 +20,28 @@ struct DonosDaPausa {
   std::mutex mutex;
   bool operador = false;
   int salvamentos = 0;
+};
+
+// How the webhook client waits. The defaults are the service's; tests shorten them.
+struct OpcoesClienteWebhook {
+  // After each failed attempt when more than one attempt is allowed.
+  std::chrono::milliseconds pausaEntreTentativas{1000};
+  // Longest wait for the connection to the endpoint, its TLS handshake included.
+  std::chrono::milliseconds limiteConexao{5000};
+  // Longest time one attempt may take, from its start to the last byte of the answer.
+  std::chrono::milliseconds limiteTroca{15000};
+  // A PEM file of the certificates trusted for https; empty means the system's store.
+  std::string certificadosConfiaveis;
+};
+
+// What the application does once a section is on disk, so that the running service follows it
+// (the report, the publisher, the manual monitor). Wired at start-up; a section with nothing
+// wired is only written.
+struct AplicacaoDoSalvamento {
+  std::function<void()> Balanca;
+  std::function<void()> WebHook;
+  std::function<void()> Mqtt;
+  std::function<void()> Service;
 };
 
 // What one running service knows at run time: made once at start-up and handed by reference to
@@ -47,14 +71,16 @@ struct ContextoServico {
   Compartilhado<TConfigBalanca> ConfigBalanca;
   Compartilhado<TConfigWebHook> ConfigWebHook;
   Compartilhado<TConfigMqtt> ConfigMqtt;
+  // Two saves at once would each read config.ini and the last rename would drop the other's
+  // section: every read-change-write of the file holds this.
+  std::mutex ArquivoConfig;
+  Compartilhado<AplicacaoDoSalvamento> AposSalvar;
+  Compartilhado<OpcoesClienteWebhook> OpcoesWebhook;
 
   // The hub of readings, made at start before the scale service (see central_leituras.h).
   Global<CentralLeituras> Central;
   // The service's one set of counters.
   Metricas MetricasDoServico;
 };
-
-// The context of the service this process runs, for the parts not yet handed one of their own.
-ContextoServico& ContextoDoProcesso();
 
 }  // namespace tarvex

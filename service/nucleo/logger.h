@@ -44,10 +44,6 @@ class TLogger {
 
 struct ContextoServico;
 
-// The process's logger under the names the parts not yet handed a context still use.
-extern Global<TLogger>& LogServico;
-extern std::atomic<TLogDestination>& DestinoLog;
-
 void CriarLogger(ContextoServico& contexto);
 void AtualizarDestinoLog(ContextoServico& contexto);
 void GravarLog(const ContextoServico& contexto, const std::string& mensagem);

@@ -10,7 +10,6 @@
 #include "scale/modelos.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/metricas_processo.h"
 #include "service/nucleo/textos.h"
 

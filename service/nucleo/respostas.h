@@ -63,7 +63,7 @@ struct TServiceResponse {
 
 // The answer of GET "/api/v1/peso" for a reading: 200 with the weight, 500 with a code. The live
 // stream's weight events carry the same body.
-RespostaApi RespostaDoPeso(double peso);
+RespostaApi RespostaDoPeso(double peso, const std::string& nomeServico);
 
 // One reading with its facts: a weight in kilograms or a weight code, which scale it is and when
 // the scale answered.
@@ -76,7 +76,7 @@ struct Leitura {
 // The body of a reading: the members of RespostaDoPeso's body, then "estavel", "idBalanca" and
 // "lidoEm" (ISO 8601, UTC, milliseconds). A code is a state of the scale, not a failure: the
 // answer is 200 either way.
-RespostaApi RespostaDaLeitura(const Leitura& leitura);
+RespostaApi RespostaDaLeitura(const Leitura& leitura, const std::string& nomeServico);
 std::string DataHoraIso(std::chrono::system_clock::time_point momento);
 
 }  // namespace tarvex

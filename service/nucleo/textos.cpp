@@ -5,7 +5,6 @@
 
 #include "base/executavel.h"
 #include "scale/codigos_peso.h"
-#include "service/nucleo/estado.h"
 
 namespace tarvex {
 
@@ -14,22 +13,24 @@ std::string VersaoExecutavel() {
   return versao.empty() ? "Versão desconhecida" : versao;
 }
 
-std::string TextoStatusPeso(int codigo) {
+std::string TextoStatusPeso(int codigo, const std::string& nomeServico) {
   const std::string_view texto = TextoDoCodigoDePeso(codigo);
   if (!texto.empty()) return std::string(texto);
-  return "Falha na leitura da balança. Verifique se a comunicação com o serviço " + NomeServico +
+  return "Falha na leitura da balança. Verifique se a comunicação com o serviço " + nomeServico +
          " está funcionando corretamente.";
 }
 
-TAPIError CriarErroAPI(std::int32_t codigo) {
-  return TAPIError{codigo, TextoStatusPeso(codigo)};
+TAPIError CriarErroAPI(std::int32_t codigo, const std::string& nomeServico) {
+  return TAPIError{codigo, TextoStatusPeso(codigo, nomeServico)};
 }
 
-RespostaApi RespostaDoPeso(double peso) {
+RespostaApi RespostaDoPeso(double peso, const std::string& nomeServico) {
   if (peso >= 0)
     return {200, "application/json", TPesoResponse{peso}.ToJSON().Escrever(FormaJson::ApiEscapada)};
   return {500, "application/json",
-          CriarErroAPI(static_cast<std::int32_t>(peso)).ToJSON().Escrever(FormaJson::ApiEscapada)};
+          CriarErroAPI(static_cast<std::int32_t>(peso), nomeServico)
+              .ToJSON()
+              .Escrever(FormaJson::ApiEscapada)};
 }
 
 std::string DataHoraIso(std::chrono::system_clock::time_point momento) {
@@ -47,10 +48,11 @@ std::string DataHoraIso(std::chrono::system_clock::time_point momento) {
   return texto;
 }
 
-RespostaApi RespostaDaLeitura(const Leitura& leitura) {
+RespostaApi RespostaDaLeitura(const Leitura& leitura, const std::string& nomeServico) {
   const bool temPeso = leitura.Peso >= 0;
-  ObjetoJson corpo = temPeso ? TPesoResponse{leitura.Peso}.ToJSON()
-                             : CriarErroAPI(static_cast<std::int32_t>(leitura.Peso)).ToJSON();
+  ObjetoJson corpo =
+      temPeso ? TPesoResponse{leitura.Peso}.ToJSON()
+              : CriarErroAPI(static_cast<std::int32_t>(leitura.Peso), nomeServico).ToJSON();
   corpo.Logico("estavel", temPeso)
       .Texto("idBalanca", leitura.IdBalanca)
       .Texto("lidoEm", DataHoraIso(leitura.LidoEm));

@@ -9,7 +9,8 @@ namespace tarvex {
 
 // The texts every room says the same way: the program's version and what a weight code means.
 std::string VersaoExecutavel();
-std::string TextoStatusPeso(int codigo);
-TAPIError CriarErroAPI(std::int32_t codigo);
+// `nomeServico` names the service in the text of a code the scale component does not know.
+std::string TextoStatusPeso(int codigo, const std::string& nomeServico);
+TAPIError CriarErroAPI(std::int32_t codigo, const std::string& nomeServico);
 
 }  // namespace tarvex

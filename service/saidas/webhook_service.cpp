@@ -17,8 +17,6 @@
 
 namespace tarvex {
 
-Compartilhado<OpcoesClienteWebhook> OpcoesWebhook;
-
 namespace {
 
 const std::string kTesteAPI = "TesteAPI";
@@ -181,7 +179,7 @@ std::string UnirEndereco(const std::string& url, const std::string& recurso) {
 
 bool EnviarParaAPI(ContextoServico& contexto, const std::string& tipo, const std::string& url,
                    const std::string& recurso, const std::optional<ObjetoJson>& corpo) {
-  const auto opcoes = OpcoesWebhook.Copia();
+  const auto opcoes = contexto.OpcoesWebhook.Copia();
   const auto webhook = contexto.ConfigWebHook.Copia();
   const int tentativas = (tipo == kTesteAPI || webhook.APIOffline) ? 1 : 3;
   bool ok = false;

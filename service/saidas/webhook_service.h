@@ -12,21 +12,8 @@ namespace tarvex {
 
 // The webhook client: weight and status notifications and the endpoint probe, each a POST to
 // ConfigWebHook.URL. Every call builds its own HTTP client, so sends on several threads may
-// overlap. The endpoint's offline state lives in ConfigWebHook (APIOffline, APIOfflineOld).
-
-// How the client waits. The defaults are the service's; tests shorten them.
-struct OpcoesClienteWebhook {
-  // After each failed attempt when more than one attempt is allowed.
-  std::chrono::milliseconds pausaEntreTentativas{1000};
-  // Longest wait for the connection to the endpoint, its TLS handshake included.
-  std::chrono::milliseconds limiteConexao{5000};
-  // Longest time one attempt may take, from its start to the last byte of the answer.
-  std::chrono::milliseconds limiteTroca{15000};
-  // A PEM file of the certificates trusted for https; empty means the system's store.
-  std::string certificadosConfiaveis;
-};
-
-extern Compartilhado<OpcoesClienteWebhook> OpcoesWebhook;
+// overlap. The endpoint's offline state lives in ConfigWebHook (APIOffline, APIOfflineOld); how it
+// waits is the context's OpcoesWebhook.
 
 // The address of a request: `url` trimmed, "http://" in front when it has no scheme, one
 // trailing "/" removed, then `recurso` after a "/" unless it begins with "/", "?" or "#".

@@ -14,12 +14,12 @@
 #include "service/balanca/balanca.h"
 #include "service/monitores/monitor_peso_thread.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex {
 namespace {
@@ -42,22 +42,23 @@ class FalhasDoWebhook : public ::testing::TestWithParam<Falha> {
  protected:
   void SetUp() override {
     DefinirRegional(Regional{});
-    DirLogs = pasta_.Caminho().string() + "/";
-    LogServico.Definir(std::make_shared<TLogger>(ldFile, DirLogs, ""));
+    teste::ContextoDoTeste().DirLogs = pasta_.Caminho().string() + "/";
+    teste::ContextoDoTeste().LogServico.Definir(
+        std::make_shared<TLogger>(ldFile, teste::ContextoDoTeste().DirLogs, ""));
     OpcoesClienteWebhook opcoes;
     opcoes.pausaEntreTentativas = 20ms;
     opcoes.limiteConexao = kLimiteTroca;
     opcoes.limiteTroca = kLimiteTroca;
-    OpcoesWebhook.Definir(opcoes);
+    teste::ContextoDoTeste().OpcoesWebhook.Definir(opcoes);
     TConfigService s;
     s.MonitorarBalancaManual = true;
     s.IntervaloLeituraPesoMonitoraManual = static_cast<int>(kIntervalo.count());
     s.IntervaloPosEnvioPesoAPI = 50;
-    ConfigService.Definir(s);
+    teste::ContextoDoTeste().ConfigService.Definir(s);
     TConfigWebHook w;
     w.URL = receptor_.Endereco();
     w.EndpointEnvioPeso = "peso";
-    ConfigWebHook.Definir(w);
+    teste::ContextoDoTeste().ConfigWebHook.Definir(w);
     TConfigBalanca b;
     b.Modelo = 2;
     b.Porta = simulador_.Porta();
@@ -72,25 +73,25 @@ class FalhasDoWebhook : public ::testing::TestWithParam<Falha> {
     // first pass already notifies the load, and a refused notification is repeated every pass.
     b.CompararPesoAnterior = true;
     b.MargemToleranciaPesoKG = 0.0029;
-    ConfigBalanca.Definir(b);
-    BalancaService.Definir(std::make_shared<TBalancaService>(
-        ContextoDoProcesso(), SaidasParaWebhook(ContextoDoProcesso())));
+    teste::ContextoDoTeste().ConfigBalanca.Definir(b);
+    teste::ServicoDoTeste().Balanca().Definir(std::make_shared<TBalancaService>(
+        teste::ContextoDoTeste(), SaidasParaWebhook(teste::ContextoDoTeste())));
   }
 
   void TearDown() override {
     monitor_.reset();
-    if (auto balanca = BalancaService.Retirar()) balanca.reset();
-    LogServico.Retirar();
-    OpcoesWebhook.Definir({});
-    ConfigService.Definir({});
-    ConfigBalanca.Definir({});
-    ConfigWebHook.Definir({});
+    if (auto balanca = teste::ServicoDoTeste().Balanca().Retirar()) balanca.reset();
+    teste::ContextoDoTeste().LogServico.Retirar();
+    teste::ContextoDoTeste().OpcoesWebhook.Definir({});
+    teste::ContextoDoTeste().ConfigService.Definir({});
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().ConfigWebHook.Definir({});
   }
 
   void Aplicar(Falha falha) {
     switch (falha) {
       case Falha::Recusa:
-        ConfigWebHook.Alterar([](TConfigWebHook& w) {
+        teste::ContextoDoTeste().ConfigWebHook.Alterar([](TConfigWebHook& w) {
           w.URL = "http://127.0.0.1:" + std::to_string(teste::PortaRecusada());
         });
         break;
@@ -111,7 +112,8 @@ class FalhasDoWebhook : public ::testing::TestWithParam<Falha> {
 
   void Restaurar() {
     receptor_.ResponderPadrao({});
-    ConfigWebHook.Alterar([&](TConfigWebHook& w) { w.URL = receptor_.Endereco(); });
+    teste::ContextoDoTeste().ConfigWebHook.Alterar(
+        [&](TConfigWebHook& w) { w.URL = receptor_.Endereco(); });
   }
 
   // "ocupado" notifications of the scale's weight that arrived after `desde`.
@@ -134,7 +136,8 @@ class FalhasDoWebhook : public ::testing::TestWithParam<Falha> {
 TEST_P(FalhasDoWebhook, MonitorSegueNoRitmoEABalancaNaoEsperaPeloEndpoint) {
   const Falha falha = GetParam();
   Aplicar(falha);
-  monitor_ = std::make_unique<TMonitorarPesoBalancaThread>(ContextoDoProcesso());
+  monitor_ = std::make_unique<TMonitorarPesoBalancaThread>(teste::ContextoDoTeste(),
+                                                           teste::ServicoDoTeste().Balanca());
   monitor_->Start();
   const auto inicio = Relogio::now();
 
@@ -142,7 +145,7 @@ TEST_P(FalhasDoWebhook, MonitorSegueNoRitmoEABalancaNaoEsperaPeloEndpoint) {
   // at most a read of the monitor's goes first, never a wait for the endpoint.
   for (int i = 0; i < 3; ++i) {
     const auto antes = Relogio::now();
-    EXPECT_EQ(BalancaService.Obter()->LerPeso("FalhasDoWebhook", true), 1.25);
+    EXPECT_EQ(teste::ServicoDoTeste().Balanca().Obter()->LerPeso("FalhasDoWebhook", true), 1.25);
     EXPECT_LT(Relogio::now() - antes, 900ms) << "read " << i;
     std::this_thread::sleep_for(100ms);
   }
@@ -164,7 +167,7 @@ TEST_P(FalhasDoWebhook, MonitorSegueNoRitmoEABalancaNaoEsperaPeloEndpoint) {
   Restaurar();
   // One pass ends within the client's limits; the next one probes, reads and notifies.
   EXPECT_TRUE(teste::EsperarAte([&] { return OcupadoDesde(restaurado) >= 1; }, 4s))
-      << teste::LerArquivo(LogServico.Obter()->ArquivoDoDia());
+      << teste::LerArquivo(teste::ContextoDoTeste().LogServico.Obter()->ArquivoDoDia());
   EXPECT_LT(Relogio::now() - restaurado, kLimiteTroca + kIntervalo + 1s);
 }
 

@@ -4,9 +4,9 @@
 
 #include "service/aplicacao/inicializar.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex {
 namespace {
@@ -47,27 +47,27 @@ TEST(TokenDaApi, SoADocumentacaoELivre) {
 class ControleDeAcesso : public ::testing::Test {
  protected:
   void SetUp() override {
-    DirConfigurado = pasta.Caminho().string();
-    DefinirCaminhos();
-    ConfigService.Alterar([](TConfigService& c) { c.AtivarLog = true; });
-    CriarLogger(ContextoDoProcesso());
+    teste::ContextoDoTeste().DirConfigurado = pasta.Caminho().string();
+    DefinirCaminhos(teste::ContextoDoTeste());
+    teste::ContextoDoTeste().ConfigService.Alterar([](TConfigService& c) { c.AtivarLog = true; });
+    CriarLogger(teste::ContextoDoTeste());
   }
-  void TearDown() override { LogServico.Retirar(); }
+  void TearDown() override { teste::ContextoDoTeste().LogServico.Retirar(); }
 
   std::string Log() const {
-    auto logger = LogServico.Obter();
+    auto logger = teste::ContextoDoTeste().LogServico.Obter();
     if (!logger) return {};
     logger->Descarregar();
     return teste::LerArquivo(logger->ArquivoDoDia());
   }
 
   teste::PastaTemporaria pasta;
-  ControleAcesso controle{"s3gr3d0", {}, &ContextoDoProcesso()};
+  ControleAcesso controle{"s3gr3d0", {}, &teste::ContextoDoTeste()};
   const Relogio::time_point t0 = Relogio::now();
 };
 
 TEST_F(ControleDeAcesso, SemTokenConfiguradoTudoPassa) {
-  ControleAcesso aberto("", {}, &ContextoDoProcesso());
+  ControleAcesso aberto("", {}, &teste::ContextoDoTeste());
   EXPECT_FALSE(aberto.Avaliar("10.0.0.9", "GET /api/v1/peso", std::nullopt));
   EXPECT_FALSE(aberto.Avaliar("10.0.0.9", "GET /api/v1/peso", "Bearer qualquer"));
 }
@@ -127,7 +127,7 @@ TEST_F(ControleDeAcesso, ErrosEspacadosOuIntercaladosComOTokenCertoNaoBloqueiam)
     ASSERT_TRUE(recusa);
     EXPECT_EQ(recusa->Status, 401) << "four errors at most within any 60 s: " << i;
   }
-  ControleAcesso outro("s3gr3d0", {}, &ContextoDoProcesso());
+  ControleAcesso outro("s3gr3d0", {}, &teste::ContextoDoTeste());
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(outro.Avaliar("10.0.0.9", "GET /test", "Bearer chute", t0)->Status, 401);
     if (i % 4 == 3) {
@@ -160,7 +160,7 @@ TEST_F(ControleDeAcesso, CaminhoComQuebraDeLinhaNaoAbreLinhaNoLog) {
 }
 
 TEST_F(ControleDeAcesso, MuitosEnderecosNaoFazemATabelaCrescerSemFim) {
-  ControleAcesso pequeno("s3gr3d0", {.enderecos = 8}, &ContextoDoProcesso());
+  ControleAcesso pequeno("s3gr3d0", {.enderecos = 8}, &teste::ContextoDoTeste());
   for (int i = 0; i < 5; ++i) pequeno.Avaliar("10.0.0.1", "GET /test", std::nullopt, t0);
   for (int i = 0; i < 100; ++i)
     pequeno.Avaliar("10.1.0." + std::to_string(i), "GET /test", std::nullopt, t0 + 1s);

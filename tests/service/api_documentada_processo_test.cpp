@@ -29,9 +29,11 @@ const char* const kToken = "segredo-da-api";
 // route added to the service is in this list without the test knowing of it.
 std::vector<std::pair<std::string, std::string>> RotasDoServico() {
   ContextoServico contexto;
-  DefinirCentralEventos(contexto, std::make_shared<CentralLeituras>(contexto.ConfigBalanca));
+  DefinirCentralEventos(contexto, std::make_shared<CentralLeituras>(contexto));
+  Global<TBalancaService> balanca;
+  Global<ServidorHttp> servidores;
   ServidorHttp servidor;
-  InitializeAPIs(servidor, TratadoresDoServico(contexto, [] {}));
+  InitializeAPIs(servidor, TratadoresDoServico(contexto, balanca, servidores, [] {}));
   return servidor.Rotas();
 }
 

@@ -7,13 +7,13 @@
 
 #include "base/regional.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/nucleo/metricas.h"
 #include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/webhook_apoio.h"
 
 namespace tarvex {
@@ -30,28 +30,29 @@ class ServicoBalanca : public ::testing::Test {
  protected:
   void SetUp() override {
     DefinirRegional(Regional{});
-    DirLogs = pasta_.Caminho().string() + "/";
-    LogServico.Definir(std::make_shared<TLogger>(ldFile, DirLogs, ""));
+    teste::ContextoDoTeste().DirLogs = pasta_.Caminho().string() + "/";
+    teste::ContextoDoTeste().LogServico.Definir(
+        std::make_shared<TLogger>(ldFile, teste::ContextoDoTeste().DirLogs, ""));
     // Short pauses, but limits a loaded sanitizer run never reaches with a live receiver.
     auto opcoes = teste::OpcoesRapidas();
     opcoes.limiteConexao = 3s;
     opcoes.limiteTroca = 5s;
-    OpcoesWebhook.Definir(opcoes);
-    ConfigService.Definir({});
+    teste::ContextoDoTeste().OpcoesWebhook.Definir(opcoes);
+    teste::ContextoDoTeste().ConfigService.Definir({});
     TConfigWebHook webhook;
     webhook.URL = receptor_.Endereco();
     webhook.EndpointEnvioPeso = "peso";
     webhook.EndpointEnvioStatus = "status";
-    ConfigWebHook.Definir(webhook);
-    ConfigBalanca.Definir(Config(simulador_.Porta()));
+    teste::ContextoDoTeste().ConfigWebHook.Definir(webhook);
+    teste::ContextoDoTeste().ConfigBalanca.Definir(Config(simulador_.Porta()));
   }
 
   void TearDown() override {
     servico_.reset();
-    LogServico.Retirar();
-    OpcoesWebhook.Definir({});
-    ConfigBalanca.Definir({});
-    ConfigWebHook.Definir({});
+    teste::ContextoDoTeste().LogServico.Retirar();
+    teste::ContextoDoTeste().OpcoesWebhook.Definir({});
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().ConfigWebHook.Definir({});
   }
 
   static TConfigBalanca Config(const std::string& porta) {
@@ -74,8 +75,8 @@ class ServicoBalanca : public ::testing::Test {
   // Creates the service (its constructor connects) and points the generic driver at the
   // simulator's weight field; a model change keeps the positions.
   TBalancaService& Criar() {
-    servico_ = std::make_unique<TBalancaService>(ContextoDoProcesso(),
-                                                 SaidasParaWebhook(ContextoDoProcesso()));
+    servico_ = std::make_unique<TBalancaService>(teste::ContextoDoTeste(),
+                                                 SaidasParaWebhook(teste::ContextoDoTeste()));
     servico_->Balanca().PosIni(4);
     servico_->Balanca().PosFim(7);
     return *servico_;
@@ -83,8 +84,9 @@ class ServicoBalanca : public ::testing::Test {
 
   std::vector<std::string> Log() {
     std::vector<std::string> mensagens;
-    DescarregarLog(ContextoDoProcesso());
-    for (const auto& linha : teste::Linhas(teste::LerArquivo(LogServico.Obter()->ArquivoDoDia())))
+    DescarregarLog(teste::ContextoDoTeste());
+    for (const auto& linha : teste::Linhas(
+             teste::LerArquivo(teste::ContextoDoTeste().LogServico.Obter()->ArquivoDoDia())))
       mensagens.push_back(linha.size() > 20 ? linha.substr(20) : linha);
     return mensagens;
   }
@@ -113,7 +115,7 @@ TEST_F(ServicoBalanca, PrimeiraConexaoRegistraEAvisaConectadoUmaVez) {
   const std::string linha = "BALANÇA: Serviço conectado com a porta: " + simulador_.Porta() +
                             ". Porta onde a balança está configurada!";
   EXPECT_EQ(Contar(linha), 1);
-  EXPECT_EQ(ConfigBalanca.Copia().Status, "Conectado");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Status, "Conectado");
   ASSERT_EQ(Status().size(), 1u);
   EXPECT_NE(Status()[0].corpo.find("Conectado"), std::string::npos) << Status()[0].corpo;
 
@@ -124,7 +126,7 @@ TEST_F(ServicoBalanca, PrimeiraConexaoRegistraEAvisaConectadoUmaVez) {
 
 TEST_F(ServicoBalanca, BalancaAusenteRegistraAFalhaEAvisaDesconectado) {
   const std::string porta = "TCP:127.0.0.1:" + std::to_string(teste::PortaRecusada());
-  ConfigBalanca.Definir(Config(porta));
+  teste::ContextoDoTeste().ConfigBalanca.Definir(Config(porta));
   auto& servico = Criar();
   EXPECT_FALSE(servico.BalancaAtivo());
   auto log = Log();
@@ -135,7 +137,7 @@ TEST_F(ServicoBalanca, BalancaAusenteRegistraAFalhaEAvisaDesconectado) {
       << testing::PrintToString(log);
   ASSERT_EQ(Status().size(), 1u);
   EXPECT_NE(Status()[0].corpo.find("Erro ao conectar"), std::string::npos);
-  EXPECT_EQ(ConfigBalanca.Copia().Status, "Desconectado");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Status, "Desconectado");
 
   EXPECT_FALSE(servico.ConectarBalanca({.ConsisteConexao = true, .avisaAPI = true}));
   EXPECT_EQ(Status().size(), 1u) << "an unchanged status is not notified again";
@@ -162,11 +164,11 @@ TEST_F(ServicoBalanca, LerPesoDevolvePesoOuCodigoEGuardaAOcupacao) {
     SCOPED_TRACE(c.comando);
     simulador_.Comando(c.comando);
     EXPECT_EQ(servico.LerPeso("TPesoController", false), c.esperado);
-    EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, c.ocupacao);
+    EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Ocupacao, c.ocupacao);
     EXPECT_EQ(servico.BalancaAtivo(), c.aberta);
   }
-  EXPECT_FALSE(LeituraEmAndamento);
-  EXPECT_EQ(ConfigBalanca.Copia().Status, "Desconectado");
+  EXPECT_FALSE(teste::ContextoDoTeste().LeituraEmAndamento);
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Status, "Desconectado");
   EXPECT_EQ(Contar("TPesoController - Peso recebido: 1.250"), 1);
   EXPECT_EQ(Contar("Peso instável - Tentativa 2: Peso inválido, tentando novamente..."), 1);
   EXPECT_EQ(Contar("TPesoController - Erro: Número máximo de tentativas atingido. Falha ao obter o "
@@ -181,7 +183,8 @@ TEST_F(ServicoBalanca, LerPesoDevolvePesoOuCodigoEGuardaAOcupacao) {
 
 TEST_F(ServicoBalanca, SemTentativasDevolveMenosNoveEFecha) {
   auto& servico = Criar();
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.QtdTentativasLeituraErro = 0; });
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.QtdTentativasLeituraErro = 0; });
   EXPECT_EQ(servico.LerPeso("TPesoController", false), -9);
   EXPECT_FALSE(servico.BalancaAtivo());
   EXPECT_EQ(Contar("TPesoController - Erro: Número máximo de tentativas atingido. Falha ao obter o "
@@ -195,24 +198,27 @@ TEST_F(ServicoBalanca, ConfirmacaoDoZeroPeloTerminadorEPelasRespostasIguais) {
   simulador_.Comando("peso 0");
   EXPECT_EQ(servico.LerPesoMonitora("M", false), 0) << "CR ends every frame; two same answers";
 
-  ConfigBalanca.Alterar([](TConfigBalanca& b) {
+  teste::ContextoDoTeste().ConfigBalanca.Alterar([](TConfigBalanca& b) {
     b.CaracterTerminator = "#3";
     b.CharCaracterTerminator = 3;
     b.QtdTentativasLeituraErro = 1;
   });
   EXPECT_EQ(servico.LerPesoMonitora("M", false), -1) << "no ETX in the answer";
 
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.CaracterTerminator = ""; });
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.CaracterTerminator = ""; });
   EXPECT_EQ(servico.LerPesoMonitora("M", false), 0) << "terminator check off";
 
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
   simulador_.Comando("peso 3.5");
   EXPECT_EQ(servico.LerPesoMonitora("M", false), 3.5);
 }
 
 TEST_F(ServicoBalanca, ZeroQueMudaDuranteAConfirmacaoERecusado) {
   auto& servico = Criar();
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.QtdTentativasLeituraErro = 1; });
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.QtdTentativasLeituraErro = 1; });
   simulador_.Comando("peso 0");
   const long antes = simulador_.Requisicoes();
   // Once the first answer is out, the load changes before the confirming read 300 ms later.
@@ -229,12 +235,12 @@ TEST_F(ServicoBalanca, LeituraDoFluxoSoNaBalancaAbertaEUmaFaltaNaoAFecha) {
   auto& servico = Criar();
   ASSERT_TRUE(servico.BalancaAtivo());
   auto lidasOk = [] {
-    return ContextoDoProcesso().MetricasDoServico.Leituras(ResultadoLeitura::Ok);
+    return teste::ContextoDoTeste().MetricasDoServico.Leituras(ResultadoLeitura::Ok);
   };
   const auto antes = lidasOk();
   simulador_.Comando("peso 2");
   EXPECT_EQ(servico.LerPesoEventos(), 2);
-  EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, "ocupado");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Ocupacao, "ocupado");
   EXPECT_EQ(lidasOk(), antes + 1) << "a read of the stream is a read of the scale";
 
   simulador_.Comando("silencio");
@@ -251,7 +257,8 @@ TEST_F(ServicoBalanca, LeituraDoFluxoSoNaBalancaAbertaEUmaFaltaNaoAFecha) {
 }
 
 TEST_F(ServicoBalanca, MonitoramentoDoComponenteEnviaCadaPesoAcimaDoMinimo) {
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.MonitorarBalanca = true; });
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.MonitorarBalanca = true; });
   auto& servico = Criar();
   ASSERT_TRUE(servico.Balanca().MonitorarBalanca());
   simulador_.Comando("peso 4,5");
@@ -274,28 +281,28 @@ TEST_F(ServicoBalanca, MonitoramentoDoComponenteEnviaCadaPesoAcimaDoMinimo) {
 
 TEST_F(ServicoBalanca, ProcuraDePortaTentaPortaOldEDeixaVaziaQuandoNadaResponde) {
   auto& servico = Criar();
-  ConfigBalanca.Alterar([&](TConfigBalanca& b) {
+  teste::ContextoDoTeste().ConfigBalanca.Alterar([&](TConfigBalanca& b) {
     b.QtdTentativasLeituraErro = 1;
     b.Porta = "  ";
     b.PortaOld = simulador_.Porta();
   });
   EXPECT_TRUE(servico.TestarPortaBalanca());
-  EXPECT_EQ(ConfigBalanca.Copia().Porta, simulador_.Porta());
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Porta, simulador_.Porta());
 
-  ConfigBalanca.Alterar([&](TConfigBalanca& b) {
+  teste::ContextoDoTeste().ConfigBalanca.Alterar([&](TConfigBalanca& b) {
     b.Porta = "";
     b.PortaOld = "TCP:127.0.0.1:" + std::to_string(teste::PortaRecusada());
   });
   EXPECT_FALSE(servico.TestarPortaBalanca());
-  EXPECT_EQ(ConfigBalanca.Copia().Porta, "");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Porta, "");
 
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.BaudRate = 0; });
+  teste::ContextoDoTeste().ConfigBalanca.Alterar([](TConfigBalanca& b) { b.BaudRate = 0; });
   EXPECT_FALSE(servico.TestarPortaBalanca()) << "nothing is tried without baud rate";
 }
 
 TEST(ServicoBalancaConcorrente, OitoLeiturasAoMesmoTempoNuncaSeSobrepoem) {
   teste::PastaTemporaria pasta;
-  DirLogs = pasta.Caminho().string() + "/";
+  teste::ContextoDoTeste().DirLogs = pasta.Caminho().string() + "/";
   SimuladorBalancaTeste simulador(
       {"--tcp", "0", "--modelo", "16", "--peso", "7", "--atraso", "30", "--sobreposicao-fatal"});
   TConfigBalanca b;
@@ -306,9 +313,9 @@ TEST(ServicoBalancaConcorrente, OitoLeiturasAoMesmoTempoNuncaSeSobrepoem) {
   b.QtdTentativasLeituraErro = 1;
   b.IntervaloTentativasLeitura = 10;
   b.TimeOutLePeso = 2000;
-  ConfigBalanca.Definir(b);
-  ConfigWebHook.Definir({});
-  TBalancaService servico(ContextoDoProcesso());
+  teste::ContextoDoTeste().ConfigBalanca.Definir(b);
+  teste::ContextoDoTeste().ConfigWebHook.Definir({});
+  TBalancaService servico(teste::ContextoDoTeste());
   servico.Balanca().PosIni(4);
   servico.Balanca().PosFim(7);
   std::vector<std::thread> threads;
@@ -321,8 +328,8 @@ TEST(ServicoBalancaConcorrente, OitoLeiturasAoMesmoTempoNuncaSeSobrepoem) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(lidos, 16);
   EXPECT_EQ(simulador.Sobreposicoes(), 0);
-  EXPECT_FALSE(LeituraEmAndamento);
-  ConfigBalanca.Definir({});
+  EXPECT_FALSE(teste::ContextoDoTeste().LeituraEmAndamento);
+  teste::ContextoDoTeste().ConfigBalanca.Definir({});
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex {
 namespace {
@@ -15,12 +15,12 @@ namespace {
 class CentralDeLeituras : public ::testing::Test {
  protected:
   void SetUp() override {
-    NomeServico = "ServiceTarvex";
+    teste::ContextoDoTeste().NomeServico = "ServiceTarvex";
     TConfigBalanca b;
     b.MargemToleranciaPesoKG = 0.0029;
-    ConfigBalanca.Definir(b);
+    teste::ContextoDoTeste().ConfigBalanca.Definir(b);
   }
-  void TearDown() override { ConfigBalanca.Definir({}); }
+  void TearDown() override { teste::ContextoDoTeste().ConfigBalanca.Definir({}); }
 
   static std::vector<std::string> Dados(Assinatura& assinatura) {
     std::vector<std::string> dados;
@@ -53,7 +53,7 @@ TEST_F(CentralDeLeituras, SoMudancasChegamAosAssinantes) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
+    CentralLeituras central(teste::ContextoDoTeste());
     auto assinatura = central.Assinar();
     for (double leitura : caso.leituras) central.PublicarPeso(leitura);
     EXPECT_EQ(Dados(*assinatura), caso.esperado);
@@ -61,7 +61,7 @@ TEST_F(CentralDeLeituras, SoMudancasChegamAosAssinantes) {
 }
 
 TEST_F(CentralDeLeituras, EventosNasDuasFormasComIdsCrescentes) {
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
+  CentralLeituras central(teste::ContextoDoTeste());
   auto assinatura = central.Assinar();
   central.PublicarStatus("Conectado");
   central.PublicarStatus("Conectado");
@@ -77,7 +77,7 @@ TEST_F(CentralDeLeituras, EventosNasDuasFormasComIdsCrescentes) {
 }
 
 TEST_F(CentralDeLeituras, QuemChegaRecebeOEstadoAtualPrimeiro) {
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
+  CentralLeituras central(teste::ContextoDoTeste());
   central.PublicarPeso(2.0);
   central.PublicarStatus("Conectado");
   central.PublicarPeso(3.0);
@@ -96,7 +96,7 @@ const auto kMomento =
     std::chrono::system_clock::time_point(std::chrono::milliseconds(1797195909042));
 
 TEST_F(CentralDeLeituras, LeituraLevaSeusFatosAposOsMembrosDoPeso) {
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
+  CentralLeituras central(teste::ContextoDoTeste());
   auto assinatura = central.Assinar();
   central.PublicarLeitura({1.25, "CX1", kMomento});
   central.PublicarLeitura({-1, "CX1", kMomento + std::chrono::milliseconds(958)});
@@ -112,7 +112,7 @@ TEST_F(CentralDeLeituras, LeituraLevaSeusFatosAposOsMembrosDoPeso) {
 }
 
 TEST_F(CentralDeLeituras, QuemChegaVeAHoraDaUltimaLeituraMesmoSemMudanca) {
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
+  CentralLeituras central(teste::ContextoDoTeste());
   central.PublicarLeitura({3, "CX1", kMomento});
   central.PublicarLeitura({3.001, "CX1", kMomento + std::chrono::seconds(10)});
   ASSERT_TRUE(central.UltimaLeitura());
@@ -127,7 +127,7 @@ TEST_F(CentralDeLeituras, QuemChegaVeAHoraDaUltimaLeituraMesmoSemMudanca) {
 
 TEST_F(CentralDeLeituras, OMesmoEstadoReditoComSuaHoraUmaVezPorSegundo) {
   using std::chrono::milliseconds;
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
+  CentralLeituras central(teste::ContextoDoTeste());
   auto assinatura = central.Assinar();
   central.PublicarLeitura({3, "CX1", kMomento});
   central.PublicarLeitura({3, "CX1", kMomento + milliseconds(999)});
@@ -146,7 +146,7 @@ TEST_F(CentralDeLeituras, OMesmoEstadoReditoComSuaHoraUmaVezPorSegundo) {
 }
 
 TEST_F(CentralDeLeituras, QuemNaoLePerdePesosAntigosNuncaOStatusNemOUltimo) {
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca, {.assinantes = 4, .fila = 4});
+  CentralLeituras central(teste::ContextoDoTeste(), {.assinantes = 4, .fila = 4});
   auto parada = central.Assinar();
   auto ativa = central.Assinar();
   central.PublicarStatus("Conectado");
@@ -164,7 +164,7 @@ TEST_F(CentralDeLeituras, QuemNaoLePerdePesosAntigosNuncaOStatusNemOUltimo) {
 }
 
 TEST_F(CentralDeLeituras, AvisaUmaVezAteOAssinanteRetirar) {
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca);
+  CentralLeituras central(teste::ContextoDoTeste());
   auto assinatura = central.Assinar();
   int avisos = 0;
   assinatura->DefinirAviso([&] { ++avisos; });
@@ -187,7 +187,7 @@ TEST_F(CentralDeLeituras, AvisaUmaVezAteOAssinanteRetirar) {
 }
 
 TEST_F(CentralDeLeituras, LimiteDeAssinantesEVagaQueSeAbre) {
-  CentralLeituras central(ContextoDoProcesso().ConfigBalanca, {.assinantes = 3});
+  CentralLeituras central(teste::ContextoDoTeste(), {.assinantes = 3});
   std::vector<std::shared_ptr<Assinatura>> assinaturas;
   for (int i = 0; i < 3; ++i) assinaturas.push_back(central.Assinar());
   EXPECT_EQ(central.Assinantes(), 3u);

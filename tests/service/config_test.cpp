@@ -6,8 +6,8 @@
 
 #include "base/regional.h"
 #include "service/aplicacao/inicializar.h"
-#include "service/nucleo/estado.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex {
 namespace {
@@ -19,25 +19,25 @@ class Configuracao : public ::testing::Test {
  protected:
   void SetUp() override {
     DefinirRegional(Regional{});
-    DirConfigurado = pasta.Caminho().string();
-    DefinirCaminhos();
-    ConfigService.Definir({});
-    ConfigBalanca.Definir({});
-    ConfigWebHook.Definir({});
+    teste::ContextoDoTeste().DirConfigurado = pasta.Caminho().string();
+    DefinirCaminhos(teste::ContextoDoTeste());
+    teste::ContextoDoTeste().ConfigService.Definir({});
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().ConfigWebHook.Definir({});
   }
   void TearDown() override { DefinirRegional(Regional{}); }
 
   void Carregar(const std::string& texto) {
-    GravarArquivo(ArqConfigINI, texto);
-    CarregarConfig(ContextoDoProcesso());
+    GravarArquivo(teste::ContextoDoTeste().ArqConfigINI, texto);
+    CarregarConfig(teste::ContextoDoTeste());
   }
 
   teste::PastaTemporaria pasta;
 };
 
 TEST_F(Configuracao, ArquivoCriadoTemSoOServiceEOsPadroesCarregam) {
-  CriarConfigPadrao(ContextoDoProcesso());
-  EXPECT_EQ(LerArquivo(ArqConfigINI),
+  CriarConfigPadrao(teste::ContextoDoTeste());
+  EXPECT_EQ(LerArquivo(teste::ContextoDoTeste().ArqConfigINI),
             "[Service]\n"
             "Porta=50994\n"
             "AtivarLog=S\n"
@@ -46,9 +46,9 @@ TEST_F(Configuracao, ArquivoCriadoTemSoOServiceEOsPadroesCarregam) {
             "IntervaloPosEnvioPesoAPI=1500\n"
             "IntervaloVerificaBalanca=5000\n"
             "PeriodoArmazenamentoLog=15\n");
-  CarregarConfig(ContextoDoProcesso());
-  auto s = ConfigService.Copia();
-  auto b = ConfigBalanca.Copia();
+  CarregarConfig(teste::ContextoDoTeste());
+  auto s = teste::ContextoDoTeste().ConfigService.Copia();
+  auto b = teste::ContextoDoTeste().ConfigBalanca.Copia();
   EXPECT_EQ(s.Porta, 50994);
   EXPECT_TRUE(s.AtivarLog);
   EXPECT_FALSE(s.MonitorarBalancaManual);
@@ -71,18 +71,19 @@ TEST_F(Configuracao, ArquivoCriadoTemSoOServiceEOsPadroesCarregam) {
   EXPECT_EQ(b.IntervaloTentativasLeitura, 1000);
   EXPECT_EQ(b.QtdConsistirPesoZeroMonitor, 2);
 
-  GravarArquivo(ArqConfigINI, "[Service]\nPorta=1\n");
-  CriarConfigPadrao(ContextoDoProcesso());
-  EXPECT_EQ(LerArquivo(ArqConfigINI), "[Service]\nPorta=1\n") << "an existing file is kept";
+  GravarArquivo(teste::ContextoDoTeste().ArqConfigINI, "[Service]\nPorta=1\n");
+  CriarConfigPadrao(teste::ContextoDoTeste());
+  EXPECT_EQ(LerArquivo(teste::ContextoDoTeste().ArqConfigINI), "[Service]\nPorta=1\n")
+      << "an existing file is kept";
 }
 
 TEST_F(Configuracao, ArquivoAusenteDaOsPadroesDeLeitura) {
-  CarregarConfig(ContextoDoProcesso());
-  auto s = ConfigService.Copia();
+  CarregarConfig(teste::ContextoDoTeste());
+  auto s = teste::ContextoDoTeste().ConfigService.Copia();
   EXPECT_EQ(s.Porta, 50994);
   EXPECT_TRUE(s.AtivarLog);
   EXPECT_EQ(s.IntervaloLeituraPesoMonitoraManual, 300);
-  EXPECT_EQ(ConfigWebHook.Copia().URL, "");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigWebHook.Copia().URL, "");
 }
 
 TEST_F(Configuracao, PadroesEFallbacksPorChave) {
@@ -178,37 +179,40 @@ TEST_F(Configuracao, PadroesEFallbacksPorChave) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.legenda);
-    ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
     Carregar(c.texto);
-    c.verificar(ConfigService.Copia(), ConfigBalanca.Copia());
+    c.verificar(teste::ContextoDoTeste().ConfigService.Copia(),
+                teste::ContextoDoTeste().ConfigBalanca.Copia());
   }
 }
 
 TEST_F(Configuracao, RealSegueOSeparadorRegional) {
   DefinirRegional(Regional{',', '.', '/', ':'});
   Carregar("[Balanca]\nMargemToleranciaPesoKG=0,01\nPesoMinimoEnvioKG=0.5\n");
-  auto b = ConfigBalanca.Copia();
+  auto b = teste::ContextoDoTeste().ConfigBalanca.Copia();
   EXPECT_EQ(b.MargemToleranciaPesoKG, 0.01);
   EXPECT_EQ(b.PesoMinimoEnvioKG, 0.005) << "a point is not the decimal separator here";
 }
 
 TEST_F(Configuracao, ArqLogTxtECamposDeExecucaoSobrevivemARecarga) {
   Carregar("[Balanca]\nAtivarLogTxt=S\n");
-  EXPECT_EQ(ConfigBalanca.Copia().ArqLogTxt, DirLogs + "logBal.txt");
-  ConfigBalanca.Alterar([](TConfigBalanca& b) {
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().ArqLogTxt,
+            teste::ContextoDoTeste().DirLogs + "logBal.txt");
+  teste::ContextoDoTeste().ConfigBalanca.Alterar([](TConfigBalanca& b) {
     b.Status = "Conectado";
     b.Ocupacao = "livre";
     b.StatusOld = "Conectado";
   });
-  ConfigWebHook.Alterar([](TConfigWebHook& w) { w.APIOffline = true; });
+  teste::ContextoDoTeste().ConfigWebHook.Alterar([](TConfigWebHook& w) { w.APIOffline = true; });
   Carregar("[Balanca]\nAtivarLogTxt=N\n[Webhook]\nURL= http://x \n");
-  auto b = ConfigBalanca.Copia();
-  EXPECT_EQ(b.ArqLogTxt, DirLogs + "logBal.txt");
+  auto b = teste::ContextoDoTeste().ConfigBalanca.Copia();
+  EXPECT_EQ(b.ArqLogTxt, teste::ContextoDoTeste().DirLogs + "logBal.txt");
   EXPECT_EQ(b.Status, "Conectado");
   EXPECT_EQ(b.Ocupacao, "livre");
   EXPECT_EQ(b.StatusOld, "Conectado");
-  EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
-  EXPECT_EQ(ConfigWebHook.Copia().URL, "http://x") << "blanks around a value are dropped";
+  EXPECT_TRUE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigWebHook.Copia().URL, "http://x")
+      << "blanks around a value are dropped";
 }
 
 TEST(RegrasDeValor, FormasDeTextoEDeNumero) {

@@ -21,11 +21,11 @@
 #include "service/http/servidor_http.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/service/cliente_sse.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
@@ -45,17 +45,18 @@ const char* const kTokenNaConsulta = "s3gr3d0%2Bda%2Floja%3D";
 class FluxoDeEventos : public ::testing::Test {
  protected:
   void SetUp() override {
-    NomeServico = "ServiceTarvex";
-    DirLogs = pasta_.Caminho().string() + "/";
-    LogServico.Definir(std::make_shared<TLogger>(ldFile, DirLogs, ""));
+    teste::ContextoDoTeste().NomeServico = "ServiceTarvex";
+    teste::ContextoDoTeste().DirLogs = pasta_.Caminho().string() + "/";
+    teste::ContextoDoTeste().LogServico.Definir(
+        std::make_shared<TLogger>(ldFile, teste::ContextoDoTeste().DirLogs, ""));
     TConfigBalanca b;
     b.MargemToleranciaPesoKG = 0.0029;
-    ConfigBalanca.Definir(b);
+    teste::ContextoDoTeste().ConfigBalanca.Definir(b);
   }
   void TearDown() override {
     servidor_.reset();
-    LogServico.Retirar();
-    ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().LogServico.Retirar();
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
   }
 
   void Escutar(const std::string& token = {}, LimitesFluxo fluxo = {200ms, 1000ms},
@@ -63,7 +64,7 @@ class FluxoDeEventos : public ::testing::Test {
     LimitesConexao limites;
     limites.fluxo = fluxo;
     servidor_ = std::make_unique<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(), limites,
-                                               &ContextoDoProcesso());
+                                               &teste::ContextoDoTeste());
     servidor_->RegistrarFluxo(kCaminho, central_);
     servidor_->Registrar("GET", "/test",
                          [](const PedidoHttp&, RespostaHttp& r) { r.Corpo = "ok"; });
@@ -95,7 +96,7 @@ class FluxoDeEventos : public ::testing::Test {
 
   teste::PastaTemporaria pasta_;
   std::shared_ptr<CentralLeituras> central_ =
-      std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca);
+      std::make_shared<CentralLeituras>(teste::ContextoDoTeste());
   std::unique_ptr<ServidorHttp> servidor_;
   int porta_ = 0;
   int maxConexoes_ = 0;
@@ -198,7 +199,9 @@ TEST_F(FluxoDeEventos, TokenNoCabecalhoOuNaConsultaSoNoFluxo) {
   auto ws = AbrirWebSocket(std::string(kCaminho) + "?access_token=" + kTokenNaConsulta);
   EXPECT_EQ(Ler(*ws), R"({"evento":"status","dados":{"Status":"Conectado"}})");
   // Refusals are logged by the route, never with the token.
-  const auto log = [&] { return teste::LerArquivo(LogServico.Obter()->ArquivoDoDia()); };
+  const auto log = [&] {
+    return teste::LerArquivo(teste::ContextoDoTeste().LogServico.Obter()->ArquivoDoDia());
+  };
   ASSERT_TRUE(
       teste::EsperarAte([&] { return log().find("acesso recusado") != std::string::npos; }));
   EXPECT_EQ(log().find("s3gr3d0"), std::string::npos) << log();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "service/aplicacao/inicializar.h"
-#include "service/nucleo/estado.h"
+#include "service/nucleo/textos.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
 #include "tests/service/servidor_apoio.h"
@@ -32,16 +32,15 @@ std::string Bloco(const std::string& texto, const std::string& linguagem) {
 
 TEST(DocumentoDeIntegracao, TabelaDosCodigosTrazOsTextosDoServico) {
   const std::string documento = DocumentoDeIntegracao();
-  const std::string anterior = std::exchange(NomeServico, "TarvexService");
   for (int codigo : {-1, -2, -9, -10}) {
     SCOPED_TRACE(codigo);
     const std::string linha = "| −" + std::to_string(-codigo) + " |";
     const auto inicio = documento.find(linha);
     ASSERT_NE(inicio, std::string::npos);
     const std::string resto = documento.substr(inicio, documento.find('\n', inicio) - inicio);
-    EXPECT_NE(resto.find("`" + TextoStatusPeso(codigo) + "`"), std::string::npos) << resto;
+    EXPECT_NE(resto.find("`" + TextoStatusPeso(codigo, "TarvexService") + "`"), std::string::npos)
+        << resto;
   }
-  NomeServico = anterior;
 }
 
 // The receiver of the document, run as a reader would run it, against the service with the

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "service/nucleo/metricas.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/webhook_apoio.h"
 
 namespace tarvex::teste {
@@ -10,7 +11,7 @@ namespace {
 using MetricasWebhook = WebhookTeste;
 
 std::uint64_t EnviosDePeso(DesfechoEnvioWebhook desfecho) {
-  return ContextoDoProcesso().MetricasDoServico.EnviosWebhook(TipoEnvioWebhook::Peso, desfecho);
+  return teste::ContextoDoTeste().MetricasDoServico.EnviosWebhook(TipoEnvioWebhook::Peso, desfecho);
 }
 
 // Each send counts once, whatever its attempts, under the outcome the log tells.
@@ -42,7 +43,7 @@ TEST_F(MetricasWebhook, CadaEnvioContaUmaVezPeloDesfecho) {
     std::uint64_t antes[3];
     for (auto d : todos) antes[static_cast<int>(d)] = EnviosDePeso(d);
 
-    EnviarPeso(ContextoDoProcesso(), "ocupado", 1.5, 0);
+    EnviarPeso(teste::ContextoDoTeste(), "ocupado", 1.5, 0);
 
     for (auto d : todos)
       EXPECT_EQ(EnviosDePeso(d), antes[static_cast<int>(d)] + (d == caso.desfecho ? 1 : 0))

@@ -11,12 +11,12 @@
 #include "service/monitores/monitor_balanca_thread.h"
 #include "service/monitores/monitor_peso_thread.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
 #include "tests/comum/simulador.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/webhook_apoio.h"
 
 namespace tarvex {
@@ -31,25 +31,26 @@ class Monitores : public ::testing::Test {
  protected:
   void SetUp() override {
     DefinirRegional(Regional{});
-    DirLogs = pasta_.Caminho().string() + "/";
-    LogServico.Definir(std::make_shared<TLogger>(ldFile, DirLogs, ""));
+    teste::ContextoDoTeste().DirLogs = pasta_.Caminho().string() + "/";
+    teste::ContextoDoTeste().LogServico.Definir(
+        std::make_shared<TLogger>(ldFile, teste::ContextoDoTeste().DirLogs, ""));
     // Short pauses, but limits a loaded sanitizer run never reaches with a live receiver.
     auto opcoes = teste::OpcoesRapidas();
     opcoes.limiteConexao = 3s;
     opcoes.limiteTroca = 5s;
-    OpcoesWebhook.Definir(opcoes);
+    teste::ContextoDoTeste().OpcoesWebhook.Definir(opcoes);
     TConfigService s;
     s.MonitorarBalancaManual = true;
     s.IntervaloLeituraPesoMonitoraManual = 50;
     s.IntervaloPosEnvioPesoAPI = 50;
     s.IntervaloVerificaBalanca = 100;
     s.PeriodoArmazenamentoLog = 15;
-    ConfigService.Definir(s);
+    teste::ContextoDoTeste().ConfigService.Definir(s);
     TConfigWebHook w;
     w.URL = receptor_.Endereco();
     w.EndpointEnvioPeso = "peso";
     w.EndpointEnvioStatus = "status";
-    ConfigWebHook.Definir(w);
+    teste::ContextoDoTeste().ConfigWebHook.Definir(w);
     TConfigBalanca b;
     b.Modelo = 16;
     b.Porta = simulador_.Porta();
@@ -63,31 +64,32 @@ class Monitores : public ::testing::Test {
     b.CharCaracterTerminator = 13;
     b.PesoMinimoEnvioKG = 0.005;
     b.MargemToleranciaPesoKG = 0.0029;
-    ConfigBalanca.Definir(b);
+    teste::ContextoDoTeste().ConfigBalanca.Definir(b);
   }
 
   void TearDown() override {
     monitorPeso_.reset();
     monitorBalanca_.reset();
-    if (auto balanca = BalancaService.Retirar()) balanca.reset();
-    LogServico.Retirar();
-    OpcoesWebhook.Definir({});
-    ConfigService.Definir({});
-    ConfigBalanca.Definir({});
-    ConfigWebHook.Definir({});
-    ServicoPausado = false;
+    if (auto balanca = teste::ServicoDoTeste().Balanca().Retirar()) balanca.reset();
+    teste::ContextoDoTeste().LogServico.Retirar();
+    teste::ContextoDoTeste().OpcoesWebhook.Definir({});
+    teste::ContextoDoTeste().ConfigService.Definir({});
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().ConfigWebHook.Definir({});
+    teste::ContextoDoTeste().ServicoPausado = false;
   }
 
   void CriarBalanca() {
-    auto balanca = std::make_shared<TBalancaService>(ContextoDoProcesso(),
-                                                     SaidasParaWebhook(ContextoDoProcesso()));
+    auto balanca = std::make_shared<TBalancaService>(teste::ContextoDoTeste(),
+                                                     SaidasParaWebhook(teste::ContextoDoTeste()));
     balanca->Balanca().PosIni(4);
     balanca->Balanca().PosFim(7);
-    BalancaService.Definir(balanca);
+    teste::ServicoDoTeste().Balanca().Definir(balanca);
   }
 
   void IniciarMonitorPeso() {
-    monitorPeso_ = std::make_unique<TMonitorarPesoBalancaThread>(ContextoDoProcesso());
+    monitorPeso_ = std::make_unique<TMonitorarPesoBalancaThread>(teste::ContextoDoTeste(),
+                                                                 teste::ServicoDoTeste().Balanca());
     monitorPeso_->Start();
   }
 
@@ -110,8 +112,8 @@ class Monitores : public ::testing::Test {
   }
 
   std::string Log() {
-    DescarregarLog(ContextoDoProcesso());
-    return teste::LerArquivo(LogServico.Obter()->ArquivoDoDia());
+    DescarregarLog(teste::ContextoDoTeste());
+    return teste::LerArquivo(teste::ContextoDoTeste().LogServico.Obter()->ArquivoDoDia());
   }
 
   // Lets the monitor run for a while with the scale as it is.
@@ -170,7 +172,8 @@ TEST_F(Monitores, NotificacaoRecusadaERepetidaNaPassagemSeguinte) {
 }
 
 TEST_F(Monitores, ComparacaoEnviaMudancaAcimaDaToleranciaENaoAnuncia) {
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
   simulador_.Comando("peso 10");
   CriarBalanca();
   const std::size_t sondasAntes = Sondas();
@@ -190,21 +193,23 @@ TEST_F(Monitores, ComparacaoEnviaMudancaAcimaDaToleranciaENaoAnuncia) {
 
 TEST_F(Monitores, PassagemPuladaEnquantoUmaLeituraDaApiEstaEmCurso) {
   CriarBalanca();
-  LeituraEmAndamento = true;
-  ServicoPausado = false;
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
+  teste::ContextoDoTeste().LeituraEmAndamento = true;
+  teste::ContextoDoTeste().ServicoPausado = false;
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
   IniciarMonitorPeso();
   const long antes = simulador_.Requisicoes();
   Aguardar(500ms);
   EXPECT_EQ(simulador_.Requisicoes(), antes);
-  LeituraEmAndamento = false;
+  teste::ContextoDoTeste().LeituraEmAndamento = false;
   EXPECT_TRUE(teste::EsperarAte([&] { return simulador_.Requisicoes() > antes; }));
 }
 
 TEST_F(Monitores, EndpointForaDoArSoRecebeUmaSondaPorPassagem) {
   CriarBalanca();
-  ConfigBalanca.Alterar([](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
-  ConfigWebHook.Alterar([](TConfigWebHook& w) {
+  teste::ContextoDoTeste().ConfigBalanca.Alterar(
+      [](TConfigBalanca& b) { b.CompararPesoAnterior = true; });
+  teste::ContextoDoTeste().ConfigWebHook.Alterar([](TConfigWebHook& w) {
     w.URL = "http://127.0.0.1:" + std::to_string(teste::PortaRecusada());
     w.APIOffline = true;
     w.APIOfflineOld = true;
@@ -213,23 +218,27 @@ TEST_F(Monitores, EndpointForaDoArSoRecebeUmaSondaPorPassagem) {
   const long antes = simulador_.Requisicoes();
   Aguardar(500ms);
   EXPECT_EQ(simulador_.Requisicoes(), antes) << "no reading while the endpoint is away";
-  ConfigWebHook.Alterar([&](TConfigWebHook& w) { w.URL = receptor_.Endereco(); });
+  teste::ContextoDoTeste().ConfigWebHook.Alterar(
+      [&](TConfigWebHook& w) { w.URL = receptor_.Endereco(); });
   ASSERT_TRUE(teste::EsperarAte([&] { return Pesos().size() == 1; }));
   EXPECT_NE(Log().find("API(WebHook) está Online"), std::string::npos);
 }
 
 TEST_F(Monitores, VigiaReconectaABalancaQueCaiuERegistraAFalhaUmaVez) {
   CriarBalanca();
-  ConfigService.Alterar([](TConfigService& s) { s.MonitorarBalancaManual = false; });
-  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>(ContextoDoProcesso());
+  teste::ContextoDoTeste().ConfigService.Alterar(
+      [](TConfigService& s) { s.MonitorarBalancaManual = false; });
+  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>(teste::ContextoDoTeste(),
+                                                            teste::ServicoDoTeste().Balanca());
   monitorBalanca_->Start();
-  auto balanca = BalancaService.Obter();
+  auto balanca = teste::ServicoDoTeste().Balanca().Obter();
   ASSERT_TRUE(balanca->BalancaAtivo());
 
   simulador_.Comando("silencio");
   EXPECT_EQ(balanca->LerPeso("TPesoController", true), -9) << "a dead scale is closed";
   ASSERT_TRUE(teste::EsperarAte([&] {
-    return receptor_.Quantidade() > 0 && ConfigBalanca.Copia().StatusOld == "Desconectado";
+    return receptor_.Quantidade() > 0 &&
+           teste::ContextoDoTeste().ConfigBalanca.Copia().StatusOld == "Desconectado";
   }));
   Aguardar(500ms);
   const std::string falha = "Erro ao conectar à balança com a porta: " + simulador_.Porta();
@@ -252,12 +261,13 @@ TEST_F(Monitores, VigiaReconectaABalancaQueCaiuERegistraAFalhaUmaVez) {
 }
 
 TEST_F(Monitores, ParadaNaoEsperaOIntervaloInteiro) {
-  ConfigService.Alterar([](TConfigService& s) {
+  teste::ContextoDoTeste().ConfigService.Alterar([](TConfigService& s) {
     s.IntervaloVerificaBalanca = 60000;
     s.IntervaloLeituraPesoMonitoraManual = 60000;
   });
   CriarBalanca();
-  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>(ContextoDoProcesso());
+  monitorBalanca_ = std::make_unique<TMonitorBalancaThread>(teste::ContextoDoTeste(),
+                                                            teste::ServicoDoTeste().Balanca());
   monitorBalanca_->Start();
   IniciarMonitorPeso();
   Aguardar(200ms);
@@ -269,23 +279,25 @@ TEST_F(Monitores, ParadaNaoEsperaOIntervaloInteiro) {
 
 TEST(LimpezaDeLogs, ApagaSoLogsDiretosMaisVelhosQueOPeriodo) {
   teste::PastaTemporaria pasta;
-  DirLogs = pasta.Caminho().string() + "/";
+  teste::ContextoDoTeste().DirLogs = pasta.Caminho().string() + "/";
   TConfigService s;
   s.PeriodoArmazenamentoLog = 15;
-  ConfigService.Definir(s);
+  teste::ContextoDoTeste().ConfigService.Definir(s);
   for (const char* nome : {"20250101_Servico.log", "20250101_Balanca.log", "notas.txt"})
     teste::GravarArquivo(pasta / nome, "x");
   std::filesystem::create_directory(pasta / "antigos");
   teste::GravarArquivo(pasta / "antigos" / "velho.log", "x");
   teste::PastaTemporaria pastaDoLog;
   auto logger = std::make_shared<TLogger>(ldFile, pastaDoLog.Caminho().string() + "/", "");
-  LogServico.Definir(logger);
+  teste::ContextoDoTeste().LogServico.Definir(logger);
 
   auto agora = std::chrono::system_clock::now();
-  LimparLogsAntigos(ContextoDoProcesso(), agora + std::chrono::days(15) + std::chrono::hours(23));
+  LimparLogsAntigos(teste::ContextoDoTeste(),
+                    agora + std::chrono::days(15) + std::chrono::hours(23));
   EXPECT_TRUE(std::filesystem::exists(pasta / "20250101_Servico.log")) << "15 whole days: kept";
 
-  LimparLogsAntigos(ContextoDoProcesso(), agora + std::chrono::days(16) + std::chrono::minutes(1));
+  LimparLogsAntigos(teste::ContextoDoTeste(),
+                    agora + std::chrono::days(16) + std::chrono::minutes(1));
   EXPECT_FALSE(std::filesystem::exists(pasta / "20250101_Servico.log"));
   EXPECT_FALSE(std::filesystem::exists(pasta / "20250101_Balanca.log"));
   EXPECT_TRUE(std::filesystem::exists(pasta / "notas.txt"));
@@ -294,8 +306,8 @@ TEST(LimpezaDeLogs, ApagaSoLogsDiretosMaisVelhosQueOPeriodo) {
   auto log = teste::LerArquivo(logger->ArquivoDoDia());
   EXPECT_NE(log.find("Log apagado: 20250101_Balanca.log"), std::string::npos);
   EXPECT_NE(log.find("TMonitorBalancaThread.LimparLogsAntigos - Verificado"), std::string::npos);
-  LogServico.Retirar();
-  ConfigService.Definir({});
+  teste::ContextoDoTeste().LogServico.Retirar();
+  teste::ContextoDoTeste().ConfigService.Definir({});
 }
 
 }  // namespace

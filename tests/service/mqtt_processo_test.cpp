@@ -25,6 +25,7 @@
 #include "service/saidas/publicador_mqtt.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/simulador.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
@@ -218,8 +219,8 @@ std::string Mqtt(int porta, const std::string& extra = "") {
 TEST(MqttProcesso, PublicadorTemVagaPropriaForaDasDosFluxos) {
   BrokerMqtt broker;
   ASSERT_TRUE(broker.pronto);
-  auto central = std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca,
-                                                   LimitesCentral{.assinantes = 2});
+  auto central =
+      std::make_shared<CentralLeituras>(teste::ContextoDoTeste(), LimitesCentral{.assinantes = 2});
   auto primeiro = central->Assinar();
   auto segundo = central->Assinar();
   ASSERT_TRUE(primeiro && segundo);
@@ -229,7 +230,7 @@ TEST(MqttProcesso, PublicadorTemVagaPropriaForaDasDosFluxos) {
   TConfigMqtt config;
   config.Servidor = "127.0.0.1";
   config.Porta = broker.porta;
-  PublicadorMqtt publicador(ContextoDoProcesso(), config, "loja/caixa9", central, {});
+  PublicadorMqtt publicador(teste::ContextoDoTeste(), config, "loja/caixa9", central, {});
   EXPECT_TRUE(painel.Aguardar("loja/caixa9/servico", "online"));
   central->PublicarPeso(3.5);
   EXPECT_TRUE(painel.Aguardar("loja/caixa9/peso", R"({"peso":3.5})"));

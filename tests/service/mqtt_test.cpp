@@ -7,10 +7,10 @@
 #include "service/aplicacao/inicializar.h"
 #include "service/nucleo/central_leituras.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "service/saidas/publicador_mqtt.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex {
 namespace {
@@ -48,48 +48,52 @@ TEST(RespostaMqtt, CorpoDaRotaComOStatus) {
 class RotasMqtt : public ::testing::Test {
  protected:
   void SetUp() override {
-    DirConfigurado = pasta.Caminho().string();
-    DefinirCaminhos();
-    GravarArquivo(ArqConfigINI, "[Service]\nAtivarLog=S\n[MQTT]\nUsuario=loja\nSenha=s3nha\n");
-    CarregarConfig(ContextoDoProcesso());
-    CriarLogger(ContextoDoProcesso());
+    teste::ContextoDoTeste().DirConfigurado = pasta.Caminho().string();
+    DefinirCaminhos(teste::ContextoDoTeste());
+    GravarArquivo(teste::ContextoDoTeste().ArqConfigINI,
+                  "[Service]\nAtivarLog=S\n[MQTT]\nUsuario=loja\nSenha=s3nha\n");
+    CarregarConfig(teste::ContextoDoTeste());
+    CriarLogger(teste::ContextoDoTeste());
   }
   void TearDown() override {
-    LogServico.Retirar();
-    ConfigMqtt.Definir({});
+    teste::ContextoDoTeste().LogServico.Retirar();
+    teste::ContextoDoTeste().ConfigMqtt.Definir({});
   }
   teste::PastaTemporaria pasta;
 };
 
 // A client that edits what it read cannot see the password, and must not wipe it.
 TEST_F(RotasMqtt, SenhaMascaradaNaRespostaEMantidaQuandoVoltaMascaradaOuAusente) {
-  EXPECT_EQ(TMqttController::GetMqtt(ContextoDoProcesso()).corpo,
+  EXPECT_EQ(TMqttController::GetMqtt(teste::ContextoDoTeste()).corpo,
             R"({"Servidor":"","Porta":1883,"Usuario":"loja","Senha":"********",)"
             R"("CertificadoCA":"","Topico":"","Comandos":false})");
 
-  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(),
+  EXPECT_EQ(TMqttController::CadastrarMqtt(teste::ContextoDoTeste(),
                                            R"({"Usuario":"loja","Senha":"********"})")
                 .status,
             201);
-  EXPECT_EQ(ConfigMqtt.Copia().Senha, "s3nha");
-  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(),
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigMqtt.Copia().Senha, "s3nha");
+  EXPECT_EQ(TMqttController::CadastrarMqtt(teste::ContextoDoTeste(),
                                            R"({"Usuario":"loja","Comandos":"true"})")
                 .status,
             201);
-  EXPECT_EQ(ConfigMqtt.Copia().Senha, "s3nha");
-  EXPECT_TRUE(ConfigMqtt.Copia().Comandos);
-  EXPECT_NE(LerArquivo(ArqConfigINI).find("Senha=s3nha\n"), std::string::npos);
-
-  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(), R"({"Senha":"nova"})").status,
-            201);
-  EXPECT_EQ(ConfigMqtt.Copia().Senha, "nova");
-  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(), R"({"Senha":""})").status, 201);
-  EXPECT_EQ(ConfigMqtt.Copia().Senha, "");
-  EXPECT_EQ(TMqttController::GetMqtt(ContextoDoProcesso()).corpo.find("********"),
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigMqtt.Copia().Senha, "s3nha");
+  EXPECT_TRUE(teste::ContextoDoTeste().ConfigMqtt.Copia().Comandos);
+  EXPECT_NE(LerArquivo(teste::ContextoDoTeste().ArqConfigINI).find("Senha=s3nha\n"),
             std::string::npos);
 
-  EXPECT_EQ(TMqttController::CadastrarMqtt(ContextoDoProcesso(), R"({"Porta":"mil"})").status, 500);
-  const std::string log = LerArquivo(LogServico.Obter()->ArquivoDoDia());
+  EXPECT_EQ(TMqttController::CadastrarMqtt(teste::ContextoDoTeste(), R"({"Senha":"nova"})").status,
+            201);
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigMqtt.Copia().Senha, "nova");
+  EXPECT_EQ(TMqttController::CadastrarMqtt(teste::ContextoDoTeste(), R"({"Senha":""})").status,
+            201);
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigMqtt.Copia().Senha, "");
+  EXPECT_EQ(TMqttController::GetMqtt(teste::ContextoDoTeste()).corpo.find("********"),
+            std::string::npos);
+
+  EXPECT_EQ(TMqttController::CadastrarMqtt(teste::ContextoDoTeste(), R"({"Porta":"mil"})").status,
+            500);
+  const std::string log = LerArquivo(teste::ContextoDoTeste().LogServico.Obter()->ArquivoDoDia());
   EXPECT_EQ(log.find("s3nha"), std::string::npos);
   EXPECT_EQ(log.find("nova"), std::string::npos);
 }
@@ -115,12 +119,11 @@ TEST_F(RotasMqtt, TopicoQueOMqttNaoAceitaDesligaOMqttComUmaLinha) {
   config.Porta = 1;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.base);
-    const auto logger = LogServico.Obter();
+    const auto logger = teste::ContextoDoTeste().LogServico.Obter();
     std::filesystem::remove(logger->ArquivoDoDia());
     {
-      PublicadorMqtt publicador(
-          ContextoDoProcesso(), config, c.base,
-          std::make_shared<CentralLeituras>(ContextoDoProcesso().ConfigBalanca), {});
+      PublicadorMqtt publicador(teste::ContextoDoTeste(), config, c.base,
+                                std::make_shared<CentralLeituras>(teste::ContextoDoTeste()), {});
     }
     logger->Descarregar();
     std::vector<std::string> mqtt;

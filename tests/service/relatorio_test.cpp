@@ -9,9 +9,10 @@
 #include "base/regional.h"
 #include "service/aplicacao/inicializar.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
+#include "service/nucleo/textos.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex {
 namespace {
@@ -25,21 +26,21 @@ class Relatorio : public ::testing::Test {
  protected:
   void SetUp() override {
     DefinirRegional(Regional{});
-    DirConfigurado = pasta.Caminho().string();
-    DefinirCaminhos();
-    NomeServico = "TarvexService";
-    GarantirPastaLogs();
-    ConfigBalanca.Definir({});
-    ConfigWebHook.Definir({});
+    teste::ContextoDoTeste().DirConfigurado = pasta.Caminho().string();
+    DefinirCaminhos(teste::ContextoDoTeste());
+    teste::ContextoDoTeste().NomeServico = "TarvexService";
+    GarantirPastaLogs(teste::ContextoDoTeste());
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().ConfigWebHook.Definir({});
   }
   void TearDown() override {
-    LogServico.Retirar();
+    teste::ContextoDoTeste().LogServico.Retirar();
     DefinirRegional(Regional{});
   }
 
   // The day's log without the time stamps.
   std::vector<std::string> Mensagens() {
-    auto logger = LogServico.Obter();
+    auto logger = teste::ContextoDoTeste().LogServico.Obter();
     logger->Descarregar();
     std::vector<std::string> mensagens;
     for (const auto& linha : Linhas(LerArquivo(logger->ArquivoDoDia()))) {
@@ -53,10 +54,10 @@ class Relatorio : public ::testing::Test {
 
   // The start-up as far as the report.
   static void Relatar() {
-    CriarConfigPadrao(ContextoDoProcesso());
-    CarregarConfig(ContextoDoProcesso());
-    CriarLogger(ContextoDoProcesso());
-    ExibirParametros(false);
+    CriarConfigPadrao(teste::ContextoDoTeste());
+    CarregarConfig(teste::ContextoDoTeste());
+    CriarLogger(teste::ContextoDoTeste());
+    ExibirParametros(teste::ContextoDoTeste(), false);
   }
 
   teste::PastaTemporaria pasta;
@@ -128,7 +129,7 @@ TEST_F(Relatorio, InstalacaoNovaLinhaALinha) {
 }
 
 TEST_F(Relatorio, ConfiguracaoCompletaComLogDaBalancaESemPorta) {
-  GravarArquivo(ArqConfigINI,
+  GravarArquivo(teste::ContextoDoTeste().ArqConfigINI,
                 "[Service]\nPorta=0\n"
                 "[Balanca]\nModelo=2\nPorta=TCP:127.0.0.1:9100\nAtivarLogTxt=S\n"
                 "CaracterTerminator=|\nMargemToleranciaPesoKG=1234.5\n"
@@ -138,7 +139,8 @@ TEST_F(Relatorio, ConfiguracaoCompletaComLogDaBalancaESemPorta) {
   auto tem = [&](const std::string& texto) {
     return std::find(m.begin(), m.end(), texto) != m.end();
   };
-  EXPECT_TRUE(tem("  Arquivo de Log da Balança: " + DirLogs + "logBal.txt"));
+  EXPECT_TRUE(
+      tem("  Arquivo de Log da Balança: " + teste::ContextoDoTeste().DirLogs + "logBal.txt"));
   EXPECT_TRUE(tem("  Caracter Terminator: "));
   // The webhook's bearer token is a secret like the others: the report says it is set, no more.
   EXPECT_TRUE(tem("  Token WebHook: ******** (definido)"));
@@ -162,7 +164,7 @@ TEST_F(Relatorio, ConfiguracaoCompletaComLogDaBalancaESemPorta) {
 }
 
 TEST_F(Relatorio, SecaoDaBalancaComOArquivoDeLogNoSeuLugar) {
-  GravarArquivo(ArqConfigINI,
+  GravarArquivo(teste::ContextoDoTeste().ArqConfigINI,
                 "[Balanca]\nIdBalanca=B1\nModelo=2\nPorta=COM3\nBaudRate=4800\nDataBits=7\n"
                 "Parity=1\nStopBits=2\nHandShake=3\nAtivarLogTxt=S\nMonitorarBalanca=S\n"
                 "IntervaloMonitorarMs=150\nQtdTentativasLeituraErro=4\n"
@@ -188,7 +190,7 @@ TEST_F(Relatorio, SecaoDaBalancaComOArquivoDeLogNoSeuLugar) {
                 "  Ativar Log Txt: True",
                 "  Monitorar Balança: True",
                 "  Intervalo de Monitoramento (ms): 150",
-                "  Arquivo de Log da Balança: " + DirLogs + "logBal.txt",
+                "  Arquivo de Log da Balança: " + teste::ContextoDoTeste().DirLogs + "logBal.txt",
                 "  Quantidade Tentativas Leitura Peso quando Erro: 4",
                 "  Intervalo entre as Tentativas de Leitura: 900",
                 "  Comparar peso Anterior Diferente do Atual para Enviar: True",
@@ -203,7 +205,7 @@ TEST_F(Relatorio, SecaoDaBalancaComOArquivoDeLogNoSeuLugar) {
 TEST_F(Relatorio, CabecalhoDeAtualizacaoESeparadoresRegionais) {
   DefinirRegional(Regional{',', '.', '/', ':'});
   Relatar();
-  ExibirParametros(true);
+  ExibirParametros(teste::ContextoDoTeste(), true);
   auto m = Mensagens();
   EXPECT_EQ(std::count(m.begin(), m.end(),
                        "*************************PARÂMETROS ATUALIZADOS - PARAMETRIZAÇÃO "
@@ -217,10 +219,10 @@ TEST_F(Relatorio, CabecalhoDeAtualizacaoESeparadoresRegionais) {
 // A file every local user can read gives its tokens away: the report says so in one line, and
 // only then.
 TEST_F(Relatorio, ArquivoComTokenLegivelPorTodosGanhaUmaLinha) {
-  const std::string aviso = "AVISO: " + ArqConfigINI +
+  const std::string aviso = "AVISO: " + teste::ContextoDoTeste().ArqConfigINI +
                             " guarda tokens de acesso e pode ser lido por qualquer usuário desta "
                             "máquina. Para restringi-lo: chmod o-rwx " +
-                            ArqConfigINI;
+                            teste::ContextoDoTeste().ArqConfigINI;
   struct Caso {
     const char* conteudo;
     mode_t modo;
@@ -236,37 +238,37 @@ TEST_F(Relatorio, ArquivoComTokenLegivelPorTodosGanhaUmaLinha) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.conteudo + std::to_string(c.modo));
-    GravarArquivo(ArqConfigINI, c.conteudo);
-    ::chmod(ArqConfigINI.c_str(), c.modo);
+    GravarArquivo(teste::ContextoDoTeste().ArqConfigINI, c.conteudo);
+    ::chmod(teste::ContextoDoTeste().ArqConfigINI.c_str(), c.modo);
     ::chmod(pasta.Caminho().c_str(), c.pasta);
-    std::filesystem::remove_all(DirLogs);
-    GarantirPastaLogs();
+    std::filesystem::remove_all(teste::ContextoDoTeste().DirLogs);
+    GarantirPastaLogs(teste::ContextoDoTeste());
     Relatar();
     const auto m = Mensagens();
     EXPECT_EQ(std::count(m.begin(), m.end(), aviso), c.avisa ? 1 : 0);
-    LogServico.Retirar();
+    teste::ContextoDoTeste().LogServico.Retirar();
   }
   ::chmod(pasta.Caminho().c_str(), 0700);
 }
 
 TEST_F(Relatorio, LogDesligadoNaoEscreveEGravarLogSemLoggerDescarta) {
-  GravarLog(ContextoDoProcesso(), "antes do logger");
-  GravarArquivo(ArqConfigINI, "[Service]\nAtivarLog=N\n");
+  GravarLog(teste::ContextoDoTeste(), "antes do logger");
+  GravarArquivo(teste::ContextoDoTeste().ArqConfigINI, "[Service]\nAtivarLog=N\n");
   Relatar();
-  auto logger = LogServico.Obter();
+  auto logger = teste::ContextoDoTeste().LogServico.Obter();
   logger->Descarregar();
   EXPECT_FALSE(std::filesystem::exists(logger->ArquivoDoDia()));
 
-  ConfigService.Alterar([](TConfigService& s) { s.AtivarLog = true; });
-  AtualizarDestinoLog(ContextoDoProcesso());
-  GravarLog(ContextoDoProcesso(), "linha");
+  teste::ContextoDoTeste().ConfigService.Alterar([](TConfigService& s) { s.AtivarLog = true; });
+  AtualizarDestinoLog(teste::ContextoDoTeste());
+  GravarLog(teste::ContextoDoTeste(), "linha");
   logger->Descarregar();
   auto linhas = Linhas(LerArquivo(logger->ArquivoDoDia()));
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_TRUE(linhas[0].ends_with(" - linha"));
 
-  Finalizar();
-  GravarLog(ContextoDoProcesso(), "depois do fim");
+  teste::ServicoDoTeste().Finalizar();
+  GravarLog(teste::ContextoDoTeste(), "depois do fim");
   logger->Descarregar();
   EXPECT_EQ(Linhas(LerArquivo(logger->ArquivoDoDia())).size(), 1u);
 }
@@ -286,9 +288,9 @@ TEST_F(Relatorio, CaracteresDeControleSaemEscapadosNumaLinhaSo) {
       {"acentos e barra C:\\Tarvex ficam", "acentos e barra C:\\Tarvex ficam"},
   };
   for (const auto& c : casos) {
-    GravarLog(ContextoDoProcesso(), c.mensagem);
-    BlocoDeLog bloco(ContextoDoProcesso());
-    GravarLog(ContextoDoProcesso(), c.mensagem);
+    GravarLog(teste::ContextoDoTeste(), c.mensagem);
+    BlocoDeLog bloco(teste::ContextoDoTeste());
+    GravarLog(teste::ContextoDoTeste(), c.mensagem);
   }
   auto m = Mensagens();
   const std::vector<std::string> ultimas(m.end() - 2 * std::size(casos), m.end());
@@ -299,14 +301,14 @@ TEST_F(Relatorio, CaracteresDeControleSaemEscapadosNumaLinhaSo) {
 }
 
 TEST(TextoStatusPeso, TextosDosCodigos) {
-  NomeServico = "TarvexService";
-  EXPECT_EQ(TextoStatusPeso(-10), "Sobrecarga de peso");
-  EXPECT_EQ(TextoStatusPeso(-2), "Peso negativo");
-  EXPECT_EQ(TextoStatusPeso(-1), "Peso instável");
-  EXPECT_EQ(TextoStatusPeso(-3),
+  const std::string nome = "TarvexService";
+  EXPECT_EQ(TextoStatusPeso(-10, nome), "Sobrecarga de peso");
+  EXPECT_EQ(TextoStatusPeso(-2, nome), "Peso negativo");
+  EXPECT_EQ(TextoStatusPeso(-1, nome), "Peso instável");
+  EXPECT_EQ(TextoStatusPeso(-3, nome),
             "Falha na leitura da balança. Verifique se a comunicação com o serviço TarvexService "
             "está funcionando corretamente.");
-  EXPECT_EQ(TextoStatusPeso(-9), TextoStatusPeso(-3));
+  EXPECT_EQ(TextoStatusPeso(-9, nome), TextoStatusPeso(-3, nome));
 }
 
 TEST(Logger, LinhasDeVariasThreadsNaoSePerdem) {
@@ -329,12 +331,12 @@ TEST(Logger, LinhasDeVariasThreadsNaoSePerdem) {
 TEST(Logger, BlocoNaoECortadoPorLinhasDeOutraThread) {
   teste::PastaTemporaria pasta;
   auto logger = std::make_shared<TLogger>(ldFile, pasta.Caminho().string() + "/", "");
-  LogServico.Definir(logger);
+  teste::ContextoDoTeste().LogServico.Definir(logger);
   std::atomic<int> escritas{0};
   std::atomic<bool> parar{false};
   std::thread outra([&] {
     while (!parar) {
-      GravarLog(ContextoDoProcesso(), "monitor");
+      GravarLog(teste::ContextoDoTeste(), "monitor");
       ++escritas;
     }
   });
@@ -343,14 +345,14 @@ TEST(Logger, BlocoNaoECortadoPorLinhasDeOutraThread) {
     while (escritas < antes + 50) std::this_thread::yield();
   };
   {
-    const BlocoDeLog bloco(ContextoDoProcesso());
+    const BlocoDeLog bloco(teste::ContextoDoTeste());
     for (const char* linha : {"bloco 1", "bloco 2", "bloco 3"}) {
-      GravarLog(ContextoDoProcesso(), linha);
+      GravarLog(teste::ContextoDoTeste(), linha);
       depoisDeOutras();
     }
     {
-      const BlocoDeLog dentro(ContextoDoProcesso());
-      GravarLog(ContextoDoProcesso(), "bloco 4");
+      const BlocoDeLog dentro(teste::ContextoDoTeste());
+      GravarLog(teste::ContextoDoTeste(), "bloco 4");
     }
     depoisDeOutras();
   }
@@ -358,7 +360,7 @@ TEST(Logger, BlocoNaoECortadoPorLinhasDeOutraThread) {
   parar = true;
   outra.join();
   logger->Descarregar();
-  LogServico.Retirar();
+  teste::ContextoDoTeste().LogServico.Retirar();
 
   std::vector<std::string> mensagens;
   for (const auto& linha : Linhas(LerArquivo(logger->ArquivoDoDia())))

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "service/api/rotas_api.h"
 #include "service/aplicacao/server_initializer.h"
 #include "service/nucleo/config.h"
 #include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
@@ -201,14 +203,14 @@ TEST_F(ServidorHttps, SoHttpsComOCertificadoConfigurado) {
   EXPECT_EQ(claro.find("ok"), std::string::npos);
 
   // The webhook client reaches it too, trusting the certificate's file.
-  OpcoesClienteWebhook opcoes = OpcoesWebhook.Copia();
+  OpcoesClienteWebhook opcoes = teste::ContextoDoTeste().OpcoesWebhook.Copia();
   opcoes.certificadosConfiaveis = certificado.string();
-  OpcoesWebhook.Definir(opcoes);
-  EXPECT_TRUE(EnviarParaAPI(ContextoDoProcesso(), "TesteAPI",
+  teste::ContextoDoTeste().OpcoesWebhook.Definir(opcoes);
+  EXPECT_TRUE(EnviarParaAPI(teste::ContextoDoTeste(), "TesteAPI",
                             "https://127.0.0.1:" + std::to_string(porta) + "/webhook", "TesteAPI",
                             std::nullopt));
   EXPECT_EQ(recebidos, 1);
-  OpcoesWebhook.Definir({});
+  teste::ContextoDoTeste().OpcoesWebhook.Definir({});
 }
 
 TEST_F(ServidorHttps, ArquivosQueNaoServemNaoAbremAPortaEmClaro) {

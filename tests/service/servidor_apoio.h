@@ -14,6 +14,7 @@
 
 #include "service/aplicacao/server_initializer.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex::teste {
 
@@ -130,7 +131,7 @@ class ServidorDeTeste {
     servidor.Escutar(porta);
   }
 
-  ServidorHttp servidor{ServidorHttp::PastaSwaggerUiPadrao(), {}, &ContextoDoProcesso()};
+  ServidorHttp servidor{ServidorHttp::PastaSwaggerUiPadrao(), {}, &teste::ContextoDoTeste()};
   int porta = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "service/api/rotas_api.h"
 #include "service/aplicacao/server_initializer.h"
 #include "tests/service/servidor_apoio.h"
 
@@ -20,25 +21,12 @@ TratadoresApi TratadoresNomeados() {
   auto nomeado = [](std::string nome) {
     return [nome](const PedidoHttp&, RespostaHttp& r) { r.Corpo = nome; };
   };
-  return {nomeado("ParamUpdate"),
-          nomeado("GetPeso"),
-          nomeado("GetBalanca"),
-          nomeado("GetWebhook"),
-          nomeado("GetService"),
-          nomeado("CadastrarBalanca"),
-          nomeado("CadastrarWebhook"),
-          nomeado("CadastrarService"),
-          nomeado("EnviarPrecoKg"),
-          nomeado("EnviarComando"),
-          nomeado("GetMqtt"),
-          nomeado("CadastrarMqtt"),
-          nomeado("GetMetricas"),
-          nomeado("GetLeitura"),
-          nomeado("GetDescricaoConfiguracao"),
-          nomeado("GetConfiguracao"),
-          nomeado("SalvarConfiguracao"),
-          nomeado("GetPesoDetalhado"),
-          nomeado("TestarWebhook"),
+  return {nomeado("ParamUpdate"), nomeado("GetPeso"), nomeado("GetBalanca"), nomeado("GetWebhook"),
+          nomeado("GetService"), nomeado("CadastrarBalanca"), nomeado("CadastrarWebhook"),
+          nomeado("CadastrarService"), nomeado("EnviarPrecoKg"), nomeado("EnviarComando"),
+          nomeado("GetMqtt"), nomeado("CadastrarMqtt"), nomeado("GetMetricas"),
+          nomeado("GetLeitura"), nomeado("GetDescricaoConfiguracao"), nomeado("GetConfiguracao"),
+          nomeado("SalvarConfiguracao"), nomeado("GetPesoDetalhado"), nomeado("TestarWebhook"),
           nomeado("GetEstadoMqtt"),
           // No hub: neither the live stream nor its pages.
           nullptr};

@@ -11,6 +11,7 @@
 #include "service/http/origens_cors.h"
 #include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
@@ -267,7 +268,7 @@ TEST(LimiteDeConexoes, ONumeroConfiguradoCabeNosArquivosDoProcesso) {
 TEST_F(ServidorComOrigens, AlemDoMaximoNovasConexoesFecham) {
   teste::PastaTemporaria pasta;
   auto logger = std::make_shared<TLogger>(ldFile, (pasta.Caminho() / "").string(), "");
-  LogServico.Definir(logger);
+  teste::ContextoDoTeste().LogServico.Definir(logger);
   Escutar("", 3);
   const std::string pedido = "GET /test HTTP/1.1\r\nHost: x\r\n\r\n";
   auto perguntar = [&](int s) {
@@ -318,7 +319,7 @@ TEST_F(ServidorComOrigens, AlemDoMaximoNovasConexoesFecham) {
   EXPECT_GE(linhas, 1u);
   EXPECT_LE(linhas, static_cast<std::size_t>(segundos) + 2);
   servidor.servidor.Parar();
-  LogServico.Retirar();
+  teste::ContextoDoTeste().LogServico.Retirar();
 }
 
 }  // namespace

@@ -4,41 +4,43 @@
 #include <string>
 #include <vector>
 
+#include "service/api/rotas_api.h"
 #include "service/aplicacao/server_initializer.h"
 #include "service/nucleo/config.h"
-#include "service/nucleo/estado.h"
 #include "service/nucleo/logger.h"
 #include "tests/comum/apoio.h"
+#include "tests/service/contexto_teste.h"
 #include "tests/service/servidor_apoio.h"
 
 namespace tarvex {
 namespace {
 
-// The listener as the service owns it: the process-wide server, its flags and a log in a
-// folder of the test's own.
+// The listener as the service owns it: the service's server, its flags and a log in a folder of
+// the test's own.
 class PortaDoServidor : public ::testing::Test {
  protected:
   void SetUp() override {
-    LogServico.Definir(std::make_shared<TLogger>(ldFile, (pasta.Caminho() / "").string(), ""));
-    ServidorHTTP.Definir(std::make_shared<ServidorHttp>(ServidorHttp::PastaSwaggerUiPadrao(),
-                                                        LimitesConexao{}, &ContextoDoProcesso()));
-    InitializeAPIs(*ServidorHTTP.Obter(), TratadoresApi{});
+    teste::ContextoDoTeste().LogServico.Definir(
+        std::make_shared<TLogger>(ldFile, (pasta.Caminho() / "").string(), ""));
+    teste::ServicoDoTeste().Servidor().Definir(std::make_shared<ServidorHttp>(
+        ServidorHttp::PastaSwaggerUiPadrao(), LimitesConexao{}, &teste::ContextoDoTeste()));
+    InitializeAPIs(*teste::ServicoDoTeste().Servidor().Obter(), TratadoresApi{});
   }
 
   void TearDown() override {
-    ServidorHTTP.Retirar();
-    LogServico.Retirar();
-    PortaServRun = 0;
-    PortaServAlterada = false;
+    teste::ServicoDoTeste().Servidor().Retirar();
+    teste::ContextoDoTeste().LogServico.Retirar();
+    teste::ContextoDoTeste().PortaServRun = 0;
+    teste::ContextoDoTeste().PortaServAlterada = false;
   }
 
   void ConfigurarPorta(int porta) {
-    ConfigService.Alterar([porta](TConfigService& c) { c.Porta = porta; });
-    PortaServAlterada = true;
+    teste::ContextoDoTeste().ConfigService.Alterar([porta](TConfigService& c) { c.Porta = porta; });
+    teste::ContextoDoTeste().PortaServAlterada = true;
   }
 
   std::string Log() const {
-    DescarregarLog(ContextoDoProcesso());
+    DescarregarLog(teste::ContextoDoTeste());
     std::string texto;
     for (const auto& e : std::filesystem::directory_iterator(pasta.Caminho()))
       if (e.path().filename().string().ends_with("_Servico.log"))
@@ -51,36 +53,36 @@ class PortaDoServidor : public ::testing::Test {
 
 TEST_F(PortaDoServidor, MudancaDePortaMoveOuDesligaOServidor) {
   int primeira = teste::PortaLivre();
-  IniciarServidor(primeira);
-  EXPECT_EQ(PortaServRun, primeira);
+  teste::ServicoDoTeste().IniciarServidor(primeira);
+  EXPECT_EQ(teste::ContextoDoTeste().PortaServRun, primeira);
   EXPECT_TRUE(teste::AceitaConexao(primeira));
 
   int segunda = teste::PortaLivre();
   ConfigurarPorta(segunda);
-  VerificarPortaServidor();
-  EXPECT_EQ(PortaServRun, segunda);
-  EXPECT_FALSE(PortaServAlterada);
+  teste::ServicoDoTeste().VerificarPortaServidor();
+  EXPECT_EQ(teste::ContextoDoTeste().PortaServRun, segunda);
+  EXPECT_FALSE(teste::ContextoDoTeste().PortaServAlterada);
   EXPECT_TRUE(teste::AceitaConexao(segunda));
   EXPECT_FALSE(teste::AceitaConexao(primeira));
 
-  IniciarServidor(70000);
-  EXPECT_EQ(PortaServRun, segunda);
+  teste::ServicoDoTeste().IniciarServidor(70000);
+  EXPECT_EQ(teste::ContextoDoTeste().PortaServRun, segunda);
   EXPECT_NE(Log().find("Porta inválida para o servidor HTTP: 70000"), std::string::npos) << Log();
 
   ConfigurarPorta(0);
-  VerificarPortaServidor();
-  EXPECT_EQ(PortaServRun, 0);
-  EXPECT_FALSE(PortaServAlterada);
-  EXPECT_FALSE(ServidorHTTP.Obter()->Escutando());
+  teste::ServicoDoTeste().VerificarPortaServidor();
+  EXPECT_EQ(teste::ContextoDoTeste().PortaServRun, 0);
+  EXPECT_FALSE(teste::ContextoDoTeste().PortaServAlterada);
+  EXPECT_FALSE(teste::ServicoDoTeste().Servidor().Obter()->Escutando());
   EXPECT_FALSE(teste::AceitaConexao(segunda));
   EXPECT_NE(Log().find("Servidor HTTP desligado: a porta 0 não é válida e nenhuma porta será "
                        "escutada."),
             std::string::npos)
       << Log();
 
-  StopServer();
-  ServidorHTTP.Retirar();
-  StopServer();
+  teste::ServicoDoTeste().StopServer();
+  teste::ServicoDoTeste().Servidor().Retirar();
+  teste::ServicoDoTeste().StopServer();
 }
 
 TEST(ServidorHttpEscuta, SegundoServidorNaMesmaPortaFalha) {
@@ -95,17 +97,17 @@ TEST(ServidorHttpEscuta, SegundoServidorNaMesmaPortaFalha) {
 }
 
 TEST_F(PortaDoServidor, MudancaParaPortaOcupadaEncerraOProcesso) {
-  ServidorHTTP.Retirar();
+  teste::ServicoDoTeste().Servidor().Retirar();
   int ocupada = teste::PortaLivre();
   teste::PortaOcupada outroPrograma(ocupada);
   // The serving threads start in the child alone, so the fork of the death test is safe; so does
   // the log's writer, since nothing was logged before it.
   EXPECT_EXIT(
       {
-        ServidorHTTP.Definir(std::make_shared<ServidorHttp>(
-            ServidorHttp::PastaSwaggerUiPadrao(), LimitesConexao{}, &ContextoDoProcesso()));
-        IniciarServidor(teste::PortaLivre());
-        IniciarServidor(ocupada);
+        teste::ServicoDoTeste().Servidor().Definir(std::make_shared<ServidorHttp>(
+            ServidorHttp::PastaSwaggerUiPadrao(), LimitesConexao{}, &teste::ContextoDoTeste()));
+        teste::ServicoDoTeste().IniciarServidor(teste::PortaLivre());
+        teste::ServicoDoTeste().IniciarServidor(ocupada);
       },
       ::testing::ExitedWithCode(1), "");
   std::string log = Log();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/api/rotas_api.h"
 #include "service/aplicacao/server_initializer.h"
 #include "tests/service/servidor_apoio.h"
 

@@ -12,6 +12,7 @@
 #include "service/saidas/webhook_service.h"
 #include "tests/comum/apoio.h"
 #include "tests/comum/receptor_webhook.h"
+#include "tests/service/contexto_teste.h"
 
 namespace tarvex::teste {
 
@@ -32,29 +33,29 @@ class WebhookTeste : public ::testing::Test {
  protected:
   void SetUp() override {
     logger_ = std::make_shared<TLogger>(ldFile, pasta_.Caminho().string() + "/", "");
-    LogServico.Definir(logger_);
-    OpcoesWebhook.Definir(OpcoesRapidas());
+    teste::ContextoDoTeste().LogServico.Definir(logger_);
+    teste::ContextoDoTeste().OpcoesWebhook.Definir(OpcoesRapidas());
     TConfigService service;
     service.Versao = "1.0.0.0";
-    ConfigService.Definir(service);
+    teste::ContextoDoTeste().ConfigService.Definir(service);
     TConfigBalanca balanca;
     balanca.IdBalanca = "BAL-01";
-    ConfigBalanca.Definir(balanca);
+    teste::ContextoDoTeste().ConfigBalanca.Definir(balanca);
     TConfigWebHook webhook;
     webhook.IdIntegracao = "INT-7";
     webhook.URL = receptor_.Endereco();
     webhook.Token = "abc123";
     webhook.EndpointEnvioPeso = "peso";
     webhook.EndpointEnvioStatus = "status";
-    ConfigWebHook.Definir(webhook);
+    teste::ContextoDoTeste().ConfigWebHook.Definir(webhook);
   }
 
   void TearDown() override {
-    LogServico.Retirar();
-    OpcoesWebhook.Definir({});
-    ConfigService.Definir({});
-    ConfigBalanca.Definir({});
-    ConfigWebHook.Definir({});
+    teste::ContextoDoTeste().LogServico.Retirar();
+    teste::ContextoDoTeste().OpcoesWebhook.Definir({});
+    teste::ContextoDoTeste().ConfigService.Definir({});
+    teste::ContextoDoTeste().ConfigBalanca.Definir({});
+    teste::ContextoDoTeste().ConfigWebHook.Definir({});
   }
 
   // The messages written to the service log, without their time stamps.
@@ -79,11 +80,11 @@ class WebhookTeste : public ::testing::Test {
   }
 
   void AlterarWebhook(const std::function<void(TConfigWebHook&)>& alteracao) {
-    ConfigWebHook.Alterar(alteracao);
+    teste::ContextoDoTeste().ConfigWebHook.Alterar(alteracao);
   }
 
   void AlterarBalanca(const std::function<void(TConfigBalanca&)>& alteracao) {
-    ConfigBalanca.Alterar(alteracao);
+    teste::ContextoDoTeste().ConfigBalanca.Alterar(alteracao);
   }
 
   PastaTemporaria pasta_;

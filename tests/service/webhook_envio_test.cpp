@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/service/contexto_teste.h"
 #include "tests/service/webhook_apoio.h"
 
 namespace tarvex::teste {
@@ -35,17 +36,17 @@ TEST_F(EnvioWebhook, CorpoDoPesoEOPedidoInteiro) {
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.legenda);
-    ConfigService.Alterar(
+    teste::ContextoDoTeste().ConfigService.Alterar(
         [&](TConfigService& c) { c.MonitorarBalancaManual = caso.monitorManual; });
     AlterarBalanca([&](TConfigBalanca& c) {
       c.CompararPesoAnterior = caso.compararAnterior;
       c.Ocupacao = "valor anterior";
     });
     const std::size_t antes = receptor_.Quantidade();
-    EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), caso.ocupacao, caso.peso, caso.pesoAnterior));
+    EXPECT_TRUE(EnviarPeso(teste::ContextoDoTeste(), caso.ocupacao, caso.peso, caso.pesoAnterior));
     ASSERT_EQ(receptor_.Quantidade(), antes + 1);
     EXPECT_EQ(receptor_.Recebidas().back().bruto, PedidoEsperado("/peso", caso.corpo));
-    EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, caso.ocupacao);
+    EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Ocupacao, caso.ocupacao);
   }
   EXPECT_EQ(Log(),
             Strings(3, "Peso enviado com sucesso para API na tentativa 1. Código Retorno: 200"));
@@ -58,7 +59,7 @@ TEST_F(EnvioWebhook, StatusVaiDepoisDoTesteComCorpoInteiro) {
     c.Ocupacao = "livre";
   });
   const std::string mensagem = "BALANÇA: Serviço conectado com a porta: /dev/ttyUSB0\r\n";
-  EnviarStatus(ContextoDoProcesso(), mensagem);
+  EnviarStatus(teste::ContextoDoTeste(), mensagem);
 
   const auto recebidas = receptor_.Recebidas();
   ASSERT_EQ(recebidas.size(), 2u);
@@ -69,14 +70,14 @@ TEST_F(EnvioWebhook, StatusVaiDepoisDoTesteComCorpoInteiro) {
                 R"({"versao":"1.0.0.0","idintegracao":"INT-7","idbalanca":"BAL-01",)"
                 R"("status":"Conectado","ocupacao":"livre",)"
                 R"("mensagem":"BALANÇA: Serviço conectado com a porta: \/dev\/ttyUSB0\r\n"})"));
-  EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "Conectado");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().StatusOld, "Conectado");
   EXPECT_EQ(Log(),
             Strings{"Status enviado com sucesso para API na tentativa 1. Código Retorno: 202"});
 }
 
 TEST_F(EnvioWebhook, StatusSemOcupacaoLevaOMembroVazio) {
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Desconectado"; });
-  EnviarStatus(ContextoDoProcesso(), "");
+  EnviarStatus(teste::ContextoDoTeste(), "");
   ASSERT_EQ(receptor_.Quantidade(), 2u);
   EXPECT_EQ(receptor_.Recebidas()[1].corpo,
             R"({"versao":"1.0.0.0","idintegracao":"INT-7","idbalanca":"BAL-01",)"
@@ -88,8 +89,8 @@ TEST_F(EnvioWebhook, SemTokenNaoHaAuthorization) {
     c.Token = "";
     c.IdIntegracao = "";
   });
-  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
-  EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 0, 0));
+  EXPECT_TRUE(TestarAPI(teste::ContextoDoTeste()));
+  EXPECT_TRUE(EnviarPeso(teste::ContextoDoTeste(), "livre", 0, 0));
   const auto recebidas = receptor_.Recebidas();
   ASSERT_EQ(recebidas.size(), 2u);
   EXPECT_EQ(recebidas[0].bruto, PedidoEsperado("/TesteAPI", "", ""));
@@ -103,7 +104,7 @@ TEST_F(EnvioWebhook, SemTokenNaoHaAuthorization) {
 
 TEST_F(EnvioWebhook, TokenVaiComoEstaSemCodificacao) {
   AlterarWebhook([](TConfigWebHook& c) { c.Token = "a b+c/d=%20é"; });
-  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
+  EXPECT_TRUE(TestarAPI(teste::ContextoDoTeste()));
   ASSERT_EQ(receptor_.Quantidade(), 1u);
   EXPECT_EQ(receptor_.Recebidas()[0].bruto, PedidoEsperado("/TesteAPI", "", "a b+c/d=%20é"));
 }
@@ -137,7 +138,7 @@ TEST_F(EnvioWebhook, EnderecoEORecursoSeJuntam) {
       c.EndpointEnvioPeso = caso.recurso;
     });
     const std::size_t antes = receptor_.Quantidade();
-    EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0));
+    EXPECT_TRUE(EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0));
     ASSERT_EQ(receptor_.Quantidade(), antes + 1);
     EXPECT_EQ(receptor_.Recebidas().back().alvo, caso.alvo);
   }
@@ -152,12 +153,12 @@ TEST(UnirEndereco, SemEsquemaGanhaHttp) {
 
 TEST_F(EnvioWebhook, EnderecoOuRecursoEmBrancoNaoEnvia) {
   AlterarWebhook([](TConfigWebHook& c) { c.EndpointEnvioPeso = " \t"; });
-  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "ocupado", 5, 0));
-  EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, "ocupado");
+  EXPECT_FALSE(EnviarPeso(teste::ContextoDoTeste(), "ocupado", 5, 0));
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Ocupacao, "ocupado");
 
   // The status endpoint alone still works.
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Conectado"; });
-  EnviarStatus(ContextoDoProcesso(), "m");
+  EnviarStatus(teste::ContextoDoTeste(), "m");
   EXPECT_EQ(receptor_.Quantidade(), 2u);
 
   AlterarWebhook([](TConfigWebHook& c) {
@@ -165,17 +166,17 @@ TEST_F(EnvioWebhook, EnderecoOuRecursoEmBrancoNaoEnvia) {
     c.EndpointEnvioPeso = "peso";
   });
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Desconectado"; });
-  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "", 5, 0));
-  EXPECT_EQ(ConfigBalanca.Copia().Ocupacao, "");
-  EnviarStatus(ContextoDoProcesso(), "m");
-  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
-  EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "Conectado");
+  EXPECT_FALSE(EnviarPeso(teste::ContextoDoTeste(), "", 5, 0));
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().Ocupacao, "");
+  EnviarStatus(teste::ContextoDoTeste(), "m");
+  EXPECT_FALSE(TestarAPI(teste::ContextoDoTeste()));
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().StatusOld, "Conectado");
 
   AlterarWebhook([](TConfigWebHook& c) { c.URL = "   "; });
-  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 5, 0));
+  EXPECT_FALSE(EnviarPeso(teste::ContextoDoTeste(), "livre", 5, 0));
 
   EXPECT_EQ(receptor_.Quantidade(), 2u);
-  EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_FALSE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
   EXPECT_EQ(Log(),
             Strings{"Status enviado com sucesso para API na tentativa 1. Código Retorno: 200"});
 }
@@ -183,9 +184,9 @@ TEST_F(EnvioWebhook, EnderecoOuRecursoEmBrancoNaoEnvia) {
 // A line break in the token would let it write headers of its own into the request.
 TEST_F(EnvioWebhook, TokenComQuebraDeLinhaERecusado) {
   AlterarWebhook([](TConfigWebHook& c) { c.Token = "abc\r\nX-Injetado: sim"; });
-  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 5, 0));
+  EXPECT_FALSE(EnviarPeso(teste::ContextoDoTeste(), "livre", 5, 0));
   EXPECT_EQ(receptor_.Quantidade(), 0u);
-  EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_TRUE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
   const std::string erro = "Token do webhook contém caracteres de controle";
   EXPECT_EQ(
       Log(),
@@ -195,8 +196,8 @@ TEST_F(EnvioWebhook, TokenComQuebraDeLinhaERecusado) {
 
 TEST_F(EnvioWebhook, EsquemaDesconhecidoEErroSemPedido) {
   AlterarWebhook([](TConfigWebHook& c) { c.URL = "ftp://127.0.0.1:21"; });
-  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
-  EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_FALSE(TestarAPI(teste::ContextoDoTeste()));
+  EXPECT_TRUE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
   EXPECT_EQ(Log(), Strings{"API(WebHook) está OffLine - URL: ftp://127.0.0.1:21 - Erro: Protocolo "
                            "não suportado no endereço: ftp://127.0.0.1:21/TesteAPI"});
 }
@@ -222,7 +223,7 @@ TEST_F(EnvioWebhook, ProxyVemDoAmbiente) {
     ::setenv("no_proxy", caso.semProxy, 1);
     AlterarWebhook([&](TConfigWebHook& c) { c.URL = caso.url; });
     const std::size_t antes = receptor_.Quantidade();
-    const bool enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0);
+    const bool enviado = EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0);
     ::unsetenv("http_proxy");
     ::unsetenv("no_proxy");
     EXPECT_TRUE(enviado);
@@ -235,24 +236,24 @@ TEST(EnvioWebhookSeguro, HttpsComCertificadoConfiavel) {
   ReceptorWebhook receptor(ReceptorWebhook::Transporte::Https);
   PastaTemporaria pasta;
   auto logger = std::make_shared<TLogger>(ldFile, pasta.Caminho().string() + "/", "");
-  LogServico.Definir(logger);
+  teste::ContextoDoTeste().LogServico.Definir(logger);
   auto opcoes = OpcoesRapidas();
   // The handshake is slow under the sanitizers, and the connection's limit includes it.
   opcoes.limiteConexao = 3s;
   opcoes.limiteTroca = 3s;
-  OpcoesWebhook.Definir(opcoes);
+  teste::ContextoDoTeste().OpcoesWebhook.Definir(opcoes);
   TConfigWebHook webhook;
   webhook.URL = receptor.Endereco() + "/";
   webhook.EndpointEnvioPeso = "peso";
-  ConfigWebHook.Definir(webhook);
+  teste::ContextoDoTeste().ConfigWebHook.Definir(webhook);
 
   // The system's store does not know the receiver's certificate: the send must fail.
-  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
+  EXPECT_FALSE(TestarAPI(teste::ContextoDoTeste()));
   EXPECT_EQ(receptor.Quantidade(), 0u);
 
   opcoes.certificadosConfiaveis = receptor.Certificado().string();
-  OpcoesWebhook.Definir(opcoes);
-  EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 2.5, 0));
+  teste::ContextoDoTeste().OpcoesWebhook.Definir(opcoes);
+  EXPECT_TRUE(EnviarPeso(teste::ContextoDoTeste(), "livre", 2.5, 0));
   ASSERT_EQ(receptor.Quantidade(), 1u);
   EXPECT_EQ(
       receptor.Recebidas()[0].corpo,
@@ -266,9 +267,9 @@ TEST(EnvioWebhookSeguro, HttpsComCertificadoConfiavel) {
             std::string::npos);
   EXPECT_NE(linhas[1].find("API(WebHook) está Online - URL: " + webhook.URL), std::string::npos);
 
-  LogServico.Retirar();
-  OpcoesWebhook.Definir({});
-  ConfigWebHook.Definir({});
+  teste::ContextoDoTeste().LogServico.Retirar();
+  teste::ContextoDoTeste().OpcoesWebhook.Definir({});
+  teste::ContextoDoTeste().ConfigWebHook.Definir({});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/service/contexto_teste.h"
 #include "tests/service/webhook_apoio.h"
 
 namespace tarvex::teste {
@@ -17,7 +18,7 @@ TEST_F(TentativasWebhook, RespostaNao2xxTresTentativasComPausaEUmaLinha) {
   const auto pausa = OpcoesRapidas().pausaEntreTentativas;
   bool enviado = true;
   const auto duracao =
-      Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
+      Cronometrar([&] { enviado = EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0); });
 
   EXPECT_FALSE(enviado);
   const auto recebidas = receptor_.Recebidas();
@@ -26,7 +27,7 @@ TEST_F(TentativasWebhook, RespostaNao2xxTresTentativasComPausaEUmaLinha) {
   EXPECT_GE(recebidas[2].chegada - recebidas[1].chegada, pausa);
   EXPECT_GE(duracao, 3 * pausa);  // the last failed attempt is followed by a pause too
   EXPECT_EQ(recebidas[0].bruto, recebidas[2].bruto);
-  EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_FALSE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
   EXPECT_EQ(Log(), Strings{"Peso da balança não foi enviado para API. Falha após 3 tentativas. "
                            "Resposta: 404 - Recurso inexistente"});
 }
@@ -38,11 +39,11 @@ TEST_F(TentativasWebhook, SucessoNaSegundaTentativaParaSemPausa) {
   // A pause long beside any round trip: one pause, not two, shows even on a loaded machine.
   auto opcoes = OpcoesRapidas();
   opcoes.pausaEntreTentativas = 3s;
-  OpcoesWebhook.Definir(opcoes);
+  teste::ContextoDoTeste().OpcoesWebhook.Definir(opcoes);
   const auto pausa = opcoes.pausaEntreTentativas;
   bool enviado = false;
   const auto duracao =
-      Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
+      Cronometrar([&] { enviado = EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0); });
   EXPECT_TRUE(enviado);
   EXPECT_EQ(receptor_.Quantidade(), 2u);
   EXPECT_GE(duracao, pausa);
@@ -57,20 +58,21 @@ TEST_F(TentativasWebhook, ConexaoRecusadaFicaOfflineEDepoisTentaUmaVez) {
   const auto pausa = OpcoesRapidas().pausaEntreTentativas;
 
   bool enviado = true;
-  auto duracao = Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
+  auto duracao =
+      Cronometrar([&] { enviado = EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0); });
   EXPECT_FALSE(enviado);
   EXPECT_GE(duracao, 3 * pausa);
-  EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_TRUE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
 
   // Offline: one attempt, no pause, and the offline line is not repeated. The pause is made long
   // beside a refused connection, so a loaded machine cannot pass for a pause.
   auto longa = OpcoesRapidas();
   longa.pausaEntreTentativas = 5s;
-  OpcoesWebhook.Definir(longa);
-  duracao = Cronometrar([&] { enviado = EnviarPeso(ContextoDoProcesso(), "livre", 1, 0); });
+  teste::ContextoDoTeste().OpcoesWebhook.Definir(longa);
+  duracao = Cronometrar([&] { enviado = EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0); });
   EXPECT_FALSE(enviado);
   EXPECT_LT(duracao, longa.pausaEntreTentativas);
-  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
+  EXPECT_FALSE(TestarAPI(teste::ContextoDoTeste()));
 
   const std::string falha =
       "Peso não foi enviado para API. Falha após 3 tentativas. Erro: " + kSemConexao;
@@ -81,17 +83,17 @@ TEST_F(TentativasWebhook, ConexaoRecusadaFicaOfflineEDepoisTentaUmaVez) {
 TEST_F(TentativasWebhook, PrimeiraTrocaDepoisDeOfflineAvisaOnlineUmaVezMesmoSem2xx) {
   const std::string recusada = "http://127.0.0.1:" + std::to_string(PortaRecusada());
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = recusada; });
-  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
-  ASSERT_TRUE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_FALSE(TestarAPI(teste::ContextoDoTeste()));
+  ASSERT_TRUE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
 
   receptor_.Responder("/peso", RespostaReceptor{.status = 404, .corpo = "nao"});
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = receptor_.Endereco(); });
-  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0));
+  EXPECT_FALSE(EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0));
   EXPECT_EQ(receptor_.Quantidade(), 1u);  // still counted as offline when the send began
-  EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
-  EXPECT_FALSE(ConfigWebHook.Copia().APIOfflineOld);
+  EXPECT_FALSE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
+  EXPECT_FALSE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOfflineOld);
 
-  EXPECT_FALSE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0));
+  EXPECT_FALSE(EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0));
   EXPECT_EQ(receptor_.Quantidade(), 4u);
 
   const std::string falha =
@@ -103,10 +105,10 @@ TEST_F(TentativasWebhook, PrimeiraTrocaDepoisDeOfflineAvisaOnlineUmaVezMesmoSem2
 
 TEST_F(TentativasWebhook, ProvaDoMonitorSoMudaOEstado) {
   receptor_.Responder("/TesteAPI", RespostaReceptor{.status = 500, .corpo = "erro"});
-  EXPECT_FALSE(TestarAPI(ContextoDoProcesso()));
-  EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_FALSE(TestarAPI(teste::ContextoDoTeste()));
+  EXPECT_FALSE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
   receptor_.Responder("/TesteAPI", RespostaReceptor{.status = 204, .corpo = ""});
-  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
+  EXPECT_TRUE(TestarAPI(teste::ContextoDoTeste()));
   EXPECT_EQ(receptor_.Quantidade(), 2u);
   EXPECT_EQ(Log(), Strings{});
 }
@@ -116,26 +118,26 @@ TEST_F(TentativasWebhook, StatusSoQuandoMudaEOTesteResponde2xx) {
     c.Status = "Conectado";
     c.StatusOld = "Conectado";
   });
-  EnviarStatus(ContextoDoProcesso(), "inalterado");
+  EnviarStatus(teste::ContextoDoTeste(), "inalterado");
   EXPECT_EQ(receptor_.Quantidade(), 0u);
 
   // The probe is answered, but not with 2xx: no notification, and the next call tries again.
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Desconectado"; });
   receptor_.Responder("/TesteAPI", {RespostaReceptor{.status = 503, .corpo = "manutencao"},
                                     RespostaReceptor{.status = 200, .corpo = ""}});
-  EnviarStatus(ContextoDoProcesso(), "caiu");
+  EnviarStatus(teste::ContextoDoTeste(), "caiu");
   EXPECT_EQ(receptor_.Quantidade(), 1u);
-  EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "Conectado");
-  EXPECT_FALSE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().StatusOld, "Conectado");
+  EXPECT_FALSE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
 
   // A notification that fails is not repeated for the same status.
   receptor_.Responder("/status", RespostaReceptor{.status = 500, .corpo = "falhou"});
-  EnviarStatus(ContextoDoProcesso(), "caiu");
-  EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "Desconectado");
-  EnviarStatus(ContextoDoProcesso(), "caiu");
+  EnviarStatus(teste::ContextoDoTeste(), "caiu");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().StatusOld, "Desconectado");
+  EnviarStatus(teste::ContextoDoTeste(), "caiu");
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Conectado"; });
   receptor_.Responder("/status", RespostaReceptor{.status = 200, .corpo = ""});
-  EnviarStatus(ContextoDoProcesso(), "voltou");
+  EnviarStatus(teste::ContextoDoTeste(), "voltou");
 
   std::vector<std::string> alvos;
   for (const auto& r : receptor_.Recebidas()) alvos.push_back(r.alvo);
@@ -151,13 +153,13 @@ TEST_F(TentativasWebhook, StatusNaoSaiQuandoOTesteFalhaSemResposta) {
   const std::string url = "127.0.0.1:" + std::to_string(PortaRecusada());
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = url; });
   AlterarBalanca([](TConfigBalanca& c) { c.Status = "Conectado"; });
-  EnviarStatus(ContextoDoProcesso(), "m");
-  EXPECT_EQ(ConfigBalanca.Copia().StatusOld, "");
+  EnviarStatus(teste::ContextoDoTeste(), "m");
+  EXPECT_EQ(teste::ContextoDoTeste().ConfigBalanca.Copia().StatusOld, "");
   EXPECT_EQ(Log(), Strings{"API(WebHook) está OffLine - URL: " + url + " - Erro: " + kSemConexao});
 }
 
 TEST(OpcoesClienteWebhook, PadroesDoServico) {
-  const auto opcoes = OpcoesWebhook.Copia();
+  const auto opcoes = teste::ContextoDoTeste().OpcoesWebhook.Copia();
   EXPECT_EQ(opcoes.limiteConexao, std::chrono::seconds(5));
   EXPECT_EQ(opcoes.limiteTroca, std::chrono::seconds(15));
   EXPECT_EQ(opcoes.pausaEntreTentativas, std::chrono::seconds(1));
@@ -168,7 +170,7 @@ TEST_F(TentativasWebhook, EnderecoQueNuncaRespondeCustaOLimite) {
   receptor_.Responder("/TesteAPI", RespostaReceptor{.pendurar = true});
   const auto limite = OpcoesRapidas().limiteTroca;
   bool respondeu = true;
-  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(ContextoDoProcesso()); });
+  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(teste::ContextoDoTeste()); });
   EXPECT_FALSE(respondeu);
   EXPECT_GE(duracao + 2ms, limite);  // the client's clock, rounded down here
   EXPECT_LT(duracao, limite + 1500ms);
@@ -183,16 +185,16 @@ TEST_F(TentativasWebhook, RespostaGotejadaTambemECortadaNoLimite) {
                       RespostaReceptor{.corpo = std::string(60, 'x'), .gotejamento = 50ms});
   const auto limite = OpcoesRapidas().limiteTroca;
   bool respondeu = true;
-  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(ContextoDoProcesso()); });
+  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(teste::ContextoDoTeste()); });
   EXPECT_FALSE(respondeu);
   EXPECT_GE(duracao + 2ms, limite);
   EXPECT_LT(duracao, limite + 1500ms);
-  EXPECT_TRUE(ConfigWebHook.Copia().APIOffline);
+  EXPECT_TRUE(teste::ContextoDoTeste().ConfigWebHook.Copia().APIOffline);
 }
 
 TEST_F(TentativasWebhook, RespostaLentaDentroDoLimiteEAceita) {
   receptor_.Responder("/TesteAPI", RespostaReceptor{.atraso = 200ms});
-  EXPECT_TRUE(TestarAPI(ContextoDoProcesso()));
+  EXPECT_TRUE(TestarAPI(teste::ContextoDoTeste()));
 }
 
 TEST_F(TentativasWebhook, ConexaoQueNaoCompletaCustaOLimiteDeConexao) {
@@ -201,7 +203,7 @@ TEST_F(TentativasWebhook, ConexaoQueNaoCompletaCustaOLimiteDeConexao) {
   AlterarWebhook([&](TConfigWebHook& c) { c.URL = url; });
   const auto limite = OpcoesRapidas().limiteConexao;
   bool respondeu = true;
-  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(ContextoDoProcesso()); });
+  const auto duracao = Cronometrar([&] { respondeu = TestarAPI(teste::ContextoDoTeste()); });
   EXPECT_FALSE(respondeu);
   // The client counts from its own start and the clock here rounds down: a millisecond apart.
   EXPECT_GE(duracao + 2ms, limite);
@@ -215,12 +217,13 @@ TEST_F(TentativasWebhook, ConexaoQueNaoCompletaCustaOLimiteDeConexao) {
 // another would never all be open at once, however the machine schedules the threads.
 TEST_F(TentativasWebhook, EnviosSimultaneosNaoSeEsperam) {
   // Room for slow builds (sanitizers): no attempt may hit the exchange limit and be retried.
-  OpcoesWebhook.Alterar([](OpcoesClienteWebhook& o) { o.limiteTroca = 5s; });
+  teste::ContextoDoTeste().OpcoesWebhook.Alterar(
+      [](OpcoesClienteWebhook& o) { o.limiteTroca = 5s; });
   receptor_.ResponderPadrao(RespostaReceptor{.atraso = 4s, .ateChegarem = 3});
   {
     std::vector<std::jthread> envios;
     for (int i = 0; i < 3; ++i)
-      envios.emplace_back([] { EXPECT_TRUE(EnviarPeso(ContextoDoProcesso(), "livre", 1, 0)); });
+      envios.emplace_back([] { EXPECT_TRUE(EnviarPeso(teste::ContextoDoTeste(), "livre", 1, 0)); });
   }
   EXPECT_EQ(receptor_.Quantidade(), 3u);
   EXPECT_EQ(receptor_.MaisAbertasAoMesmoTempo(), 3u);
