@@ -3,6 +3,7 @@
 namespace tarvex {
 namespace {
 
+// The machine's regional format, as the C locale is: one per process, set once at start.
 Regional regionalAtual;
 
 }  // namespace

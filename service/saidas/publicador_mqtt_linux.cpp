@@ -107,6 +107,7 @@ std::optional<std::string> Inalcancavel(const std::string& servidor, int porta,
   return erro;
 }
 
+// libmosquitto is set up once per process, whichever service's publisher comes first.
 void IniciarBiblioteca() {
   static const int iniciada = mosquitto_lib_init();
   (void)iniciada;

@@ -10,6 +10,7 @@
 namespace tarvex {
 namespace {
 
+// libcurl is set up once per process, before any client, whichever service makes it.
 void IniciarCurl() {
   static std::once_flag uma;
   std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
