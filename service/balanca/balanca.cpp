@@ -288,7 +288,7 @@ std::optional<Leitura> TBalancaService::LerTravado(const PoliticaLeitura& politi
   const int tentativas = politica.tentativaUnica ? 1 : config.QtdTentativasLeituraErro;
   double resultado = kSemLeitura;
   bool lido = false;
-  for (int tentativa = 1; tentativa <= tentativas && !lido; ++tentativa) {
+  for (int tentativa = 1; tentativa <= tentativas; ++tentativa) {
     if (desistencia.stop_requested()) break;
     bool esperou = false;
     std::string depoisDaPausa;
@@ -335,10 +335,10 @@ double TBalancaService::ConfirmarZero(const TConfigBalanca& config, bool& espero
   }
   double resultado = 0;
   for (int i = 0; i < config.QtdConsistirPesoZeroMonitor; ++i) {
-    FRespostaBal = FBalanca->UltimaResposta();
+    const std::string anterior = FBalanca->UltimaResposta();
     Esperar(esperas::kConfirmacaoZero);
     resultado = LerDaBalanca(config.TimeOutLePeso);
-    if (FBalanca->UltimaResposta() != FRespostaBal) return kPesoInstavel;
+    if (FBalanca->UltimaResposta() != anterior) return kPesoInstavel;
   }
   return resultado;
 }

@@ -181,7 +181,6 @@ class TBalancaService {
   TravaComPrazo FTroca;
   std::atomic<bool> FEncerrando{false};
   std::atomic<int> FLeiturasEmCurso{0};
-  std::string FRespostaBal;
   int FFalhasEventos = 0;
   // The terminator and the answer's last character of the unconfirmed zero last logged: the
   // log says it once, not on every pass of the monitor.
