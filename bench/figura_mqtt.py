@@ -61,15 +61,23 @@ class Assinante:
             self.fila.put((float(momento), topico, corpo))
 
     def aguardar(self, topico, corpo, prazo=10.0):
+        return self.aguardar_todos([topico], corpo, prazo)
+
+    def aguardar_todos(self, topicos, corpo, prazo=10.0):
+        """Waits until `corpo` came on every topic, in whatever order the publishers sent it, and
+        returns the moment of the last one."""
+        faltam = set(topicos)
         limite = time.monotonic() + prazo
-        while time.monotonic() < limite:
+        while faltam and time.monotonic() < limite:
             try:
                 momento, t, c = self.fila.get(timeout=max(0.01, limite - time.monotonic()))
             except queue.Empty:
                 break
-            if t == topico and peso_de(c) == corpo:
-                return momento
-        raise FalhaBench(f"{topico} {corpo} não chegou")
+            if t in faltam and peso_de(c) == corpo:
+                faltam.discard(t)
+        if faltam:
+            raise FalhaBench(f"{' '.join(sorted(faltam))} {corpo} não chegou")
+        return momento
 
     def todas(self, espera=1.0):
         mensagens = []
@@ -156,8 +164,8 @@ def frota(programas, pasta, rodadas, fora_s):
         for servico in servicos:
             pedir(servico.porta, "POST", "/api/v1/mqtt",
                   json.dumps({"Servidor": "127.0.0.1", "Porta": broker.porta}))
-        for i in range(SERVICOS):
-            assinante.aguardar(f"tarvex/b{i}/peso", corpo_peso(1), prazo=30)
+        assinante.aguardar_todos([f"tarvex/b{i}/peso" for i in range(SERVICOS)], corpo_peso(1),
+                                 prazo=30)
         esperadas = 0
         for r in range(rodadas):
             for simulador in simuladores:
