@@ -839,6 +839,7 @@ void ServidorHttp::Registrar(const std::string& metodo, const std::string& camin
                              TratadorHttp tratador, std::optional<OperacaoDocumentada> documentacao,
                              Execucao execucao) {
   rotas_.Registrar(metodo, caminho, std::move(tratador), std::move(documentacao), execucao);
+  ++geracaoRotas_;
 }
 
 void ServidorHttp::RegistrarFluxo(const std::string& caminho,
@@ -864,8 +865,17 @@ std::vector<RespostasDaRota> ServidorHttp::RespostasPorRota() const {
 }
 
 std::string ServidorHttp::DocumentoApi() const {
-  return GerarDocumentoSwagger({"ServiceTarvex", VersaoExecutavel(), exigeToken_},
-                               rotas_.Documentadas());
+  const std::uint64_t geracao = geracaoRotas_;
+  const bool exigeToken = exigeToken_;
+  std::lock_guard trava(documento_.mutex);
+  if (!documento_.feito || documento_.geracao != geracao || documento_.exigeToken != exigeToken) {
+    documento_.texto = GerarDocumentoSwagger({"ServiceTarvex", VersaoExecutavel(), exigeToken},
+                                             rotas_.Documentadas());
+    documento_.geracao = geracao;
+    documento_.exigeToken = exigeToken;
+    documento_.feito = true;
+  }
+  return documento_.texto;
 }
 
 namespace {

@@ -144,6 +144,18 @@ class ServidorHttp {
   std::atomic<int> portaEscutada_{0};
   // The API document declares the token while a listen asks for it.
   std::atomic<bool> exigeToken_{false};
+  // Counts the routes registered: the document changes only with them and with the token.
+  std::atomic<std::uint64_t> geracaoRotas_{0};
+  // The document as last built: it is the largest answer the server builds, and every request
+  // for it would otherwise build it again.
+  struct DocumentoEmCache {
+    std::mutex mutex;
+    std::string texto;
+    std::uint64_t geracao = 0;
+    bool exigeToken = false;
+    bool feito = false;
+  };
+  mutable DocumentoEmCache documento_;
 };
 
 inline constexpr int kMaxConexoesPadrao = 10000;

@@ -122,6 +122,34 @@ TEST_F(ServidorComToken, DocumentoDeclaraOEsquemaParaOAuthorize) {
       << "an open API declares no scheme";
 }
 
+// The document is kept between requests, and must still follow a route registered later and a
+// listen that starts or stops asking for the token.
+TEST(DocumentoDaApi, SegueRotaRegistradaDepoisEOTokenDaEscuta) {
+  ServidorHttp servidor;
+  InitializeAPIs(servidor, TratadoresApi{});
+  const auto documento = [&] { return nlohmann::json::parse(servidor.DocumentoApi()); };
+  EXPECT_FALSE(documento().contains("securityDefinitions"));
+  EXPECT_FALSE(documento()["paths"].contains("/rota/nova"));
+
+  servidor.Registrar(
+      "GET", "/rota/nova", [](const PedidoHttp&, RespostaHttp&) {},
+      OperacaoDocumentada{"Teste",
+                          "Nova",
+                          "Registrada depois",
+                          std::nullopt,
+                          {{200, "Retornado com sucesso", std::nullopt}}});
+  EXPECT_TRUE(documento()["paths"].contains("/rota/nova"));
+
+  ConfiguracaoEscuta escuta;
+  escuta.Porta = teste::PortaLivre();
+  escuta.Endereco = "127.0.0.1";
+  escuta.Token = "s3gr3d0";
+  servidor.Escutar(escuta);
+  EXPECT_TRUE(documento().contains("securityDefinitions"));
+  servidor.Parar();
+  EXPECT_FALSE(documento().contains("securityDefinitions"));
+}
+
 TEST_F(ServidorComToken, DepoisDoQuintoTokenErrado429PorUmMinuto) {
   auto c = Cliente();
   for (int i = 1; i <= 5; ++i) {
