@@ -649,33 +649,10 @@ RespostaApi TMetricasController::GetMetricas(ContextoServico& contexto,
 
 namespace {
 
-TratadorHttp Tratador(RespostaApi (*controlador)()) {
-  return [controlador](const PedidoHttp&, RespostaHttp& resposta) {
-    RespostaApi r = controlador();
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-}
-
-TratadorHttp Tratador(const Global<TBalancaService>& balanca,
-                      RespostaApi (*controlador)(const Global<TBalancaService>&,
-                                                 const std::string&)) {
-  return [&balanca, controlador](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = controlador(balanca, pedido.Corpo);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-}
-
-TratadorHttp Tratador(ContextoServico& contexto, RespostaApi (*controlador)(ContextoServico&)) {
-  return [&contexto, controlador](const PedidoHttp&, RespostaHttp& resposta) {
-    RespostaApi r = controlador(contexto);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-}
-
-TratadorHttp Tratador(ContextoServico& contexto,
-                      RespostaApi (*controlador)(ContextoServico&, const std::string&)) {
-  return [&contexto, controlador](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = controlador(contexto, pedido.Corpo);
+// The route's handler from what answers it: a controller's answer becomes the HTTP response.
+TratadorHttp Tratador(std::function<RespostaApi(const PedidoHttp&)> controlador) {
+  return [controlador = std::move(controlador)](const PedidoHttp& pedido, RespostaHttp& resposta) {
+    RespostaApi r = controlador(pedido);
     resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
   };
 }
@@ -688,47 +665,58 @@ TratadoresApi TratadoresDoServico(ContextoServico& contexto, const Global<TBalan
                                   std::function<std::optional<std::string>()> estadoMqtt) {
   TratadoresApi t;
   t.Central = CentralEventos(contexto);
-  t.GetEstadoMqtt = [&contexto, estadoMqtt](const PedidoHttp&, RespostaHttp& resposta) {
-    RespostaApi r = TMqttController::GetEstado(contexto, estadoMqtt ? estadoMqtt() : std::nullopt);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
+  t.GetEstadoMqtt = Tratador([&contexto, estadoMqtt](const PedidoHttp&) {
+    return TMqttController::GetEstado(contexto, estadoMqtt ? estadoMqtt() : std::nullopt);
+  });
   t.ParamUpdate = [recarregar](const PedidoHttp&, RespostaHttp&) { recarregar(); };
-  t.SalvarConfiguracao = [&contexto, recarregar](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = TConfiguracaoController::SalvarConfiguracao(contexto, pedido.Corpo, recarregar);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-  t.GetPeso = [&contexto, &balanca](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = TPesoController::GetPeso(contexto, balanca, pedido.Desistencia);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-  t.GetLeitura = [&contexto, &balanca](const PedidoHttp&, RespostaHttp& resposta) {
-    RespostaApi r = TPesoController::GetLeitura(contexto, balanca);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-  t.GetPesoDetalhado = [&contexto, &balanca](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = TPesoController::GetPesoDetalhado(contexto, balanca, pedido.Desistencia);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-  t.TestarWebhook = Tratador(contexto, &TWebhookController::TestarWebhook);
-  t.GetBalanca = Tratador(contexto, &TBalancaController::GetBalanca);
-  t.GetWebhook = Tratador(contexto, &TWebhookController::GetWebhook);
-  t.GetService = Tratador(contexto, &TServiceController::GetService);
-  t.GetMqtt = Tratador(contexto, &TMqttController::GetMqtt);
-  t.CadastrarMqtt = Tratador(contexto, &TMqttController::CadastrarMqtt);
-  t.EnviarPrecoKg = Tratador(balanca, &TOperadorBalancaController::EnviarPrecoKg);
-  t.EnviarComando = Tratador(balanca, &TOperadorBalancaController::EnviarComando);
-  t.CadastrarBalanca = [&contexto, &balanca](const PedidoHttp& pedido, RespostaHttp& resposta) {
-    RespostaApi r = TBalancaController::CadastrarBalanca(contexto, balanca, pedido.Corpo);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-  t.CadastrarWebhook = Tratador(contexto, &TWebhookController::CadastrarWebhook);
-  t.CadastrarService = Tratador(contexto, &TServiceController::CadastrarService);
-  t.GetMetricas = [&contexto, &servidor](const PedidoHttp&, RespostaHttp& resposta) {
-    RespostaApi r = TMetricasController::GetMetricas(contexto, servidor);
-    resposta.Responder(r.status, std::move(r.corpo), std::move(r.tipo));
-  };
-  t.GetDescricaoConfiguracao = Tratador(&TConfiguracaoController::GetDescricao);
-  t.GetConfiguracao = Tratador(contexto, &TConfiguracaoController::GetConfiguracao);
+  t.SalvarConfiguracao = Tratador([&contexto, recarregar](const PedidoHttp& pedido) {
+    return TConfiguracaoController::SalvarConfiguracao(contexto, pedido.Corpo, recarregar);
+  });
+  t.GetPeso = Tratador([&contexto, &balanca](const PedidoHttp& pedido) {
+    return TPesoController::GetPeso(contexto, balanca, pedido.Desistencia);
+  });
+  t.GetLeitura = Tratador([&contexto, &balanca](const PedidoHttp&) {
+    return TPesoController::GetLeitura(contexto, balanca);
+  });
+  t.GetPesoDetalhado = Tratador([&contexto, &balanca](const PedidoHttp& pedido) {
+    return TPesoController::GetPesoDetalhado(contexto, balanca, pedido.Desistencia);
+  });
+  t.TestarWebhook = Tratador(
+      [&contexto](const PedidoHttp&) { return TWebhookController::TestarWebhook(contexto); });
+  t.GetBalanca =
+      Tratador([&contexto](const PedidoHttp&) { return TBalancaController::GetBalanca(contexto); });
+  t.GetWebhook =
+      Tratador([&contexto](const PedidoHttp&) { return TWebhookController::GetWebhook(contexto); });
+  t.GetService =
+      Tratador([&contexto](const PedidoHttp&) { return TServiceController::GetService(contexto); });
+  t.GetMqtt =
+      Tratador([&contexto](const PedidoHttp&) { return TMqttController::GetMqtt(contexto); });
+  t.CadastrarMqtt = Tratador([&contexto](const PedidoHttp& pedido) {
+    return TMqttController::CadastrarMqtt(contexto, pedido.Corpo);
+  });
+  t.EnviarPrecoKg = Tratador([&balanca](const PedidoHttp& pedido) {
+    return TOperadorBalancaController::EnviarPrecoKg(balanca, pedido.Corpo);
+  });
+  t.EnviarComando = Tratador([&balanca](const PedidoHttp& pedido) {
+    return TOperadorBalancaController::EnviarComando(balanca, pedido.Corpo);
+  });
+  t.CadastrarBalanca = Tratador([&contexto, &balanca](const PedidoHttp& pedido) {
+    return TBalancaController::CadastrarBalanca(contexto, balanca, pedido.Corpo);
+  });
+  t.CadastrarWebhook = Tratador([&contexto](const PedidoHttp& pedido) {
+    return TWebhookController::CadastrarWebhook(contexto, pedido.Corpo);
+  });
+  t.CadastrarService = Tratador([&contexto](const PedidoHttp& pedido) {
+    return TServiceController::CadastrarService(contexto, pedido.Corpo);
+  });
+  t.GetMetricas = Tratador([&contexto, &servidor](const PedidoHttp&) {
+    return TMetricasController::GetMetricas(contexto, servidor);
+  });
+  t.GetDescricaoConfiguracao =
+      Tratador([](const PedidoHttp&) { return TConfiguracaoController::GetDescricao(); });
+  t.GetConfiguracao = Tratador([&contexto](const PedidoHttp&) {
+    return TConfiguracaoController::GetConfiguracao(contexto);
+  });
   return t;
 }
 

@@ -183,29 +183,20 @@ ServicoTarvex::~ServicoTarvex() {
 }
 
 void ServicoTarvex::LigarAplicacaoDoSalvamento() {
-  DefinirAplicacaoDoSalvamento(contexto_, {
-                                              // The base topic may follow IdBalanca.
-                                              .Balanca =
-                                                  [this] {
-                                                    AplicarMqtt();
-                                                    ExibirParametros(contexto_, true);
-                                                  },
-                                              .WebHook =
-                                                  [this] {
-                                                    AplicarMonitoramentoManual();
-                                                    ExibirParametros(contexto_, true);
-                                                  },
-                                              .Mqtt =
-                                                  [this] {
-                                                    AplicarMqtt();
-                                                    ExibirParametros(contexto_, true);
-                                                  },
-                                              .Service =
-                                                  [this] {
-                                                    AplicarMonitoramentoManual();
-                                                    ExibirParametros(contexto_, true);
-                                                  },
-                                          });
+  // The scale's section may change the base topic (IdBalanca); the webhook's and the service's
+  // may start or stop the manual monitor. Each then reports the parameters.
+  const auto publicadorERelatorio = [this] {
+    AplicarMqtt();
+    ExibirParametros(contexto_, true);
+  };
+  const auto monitorERelatorio = [this] {
+    AplicarMonitoramentoManual();
+    ExibirParametros(contexto_, true);
+  };
+  DefinirAplicacaoDoSalvamento(contexto_, {.Balanca = publicadorERelatorio,
+                                           .WebHook = monitorERelatorio,
+                                           .Mqtt = publicadorERelatorio,
+                                           .Service = monitorERelatorio});
 }
 
 void ServicoTarvex::Inicializar() {
